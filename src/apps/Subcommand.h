@@ -1,0 +1,14 @@
+// Subcommands of the qrv program. Each subcommand lives in its own file of src/apps and
+// registers itself with a static QrvSubcommand object:
+//   static QrvSubcommand reg("thumbprints", "compute thumbprint tables of mail files", Run);
+// Run receives the arguments after the subcommand name and returns the process exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using QrvSubcommandFn = int (*)(const std::vector<std::string>& args);
+
+struct QrvSubcommand {
+  QrvSubcommand(const char* name, const char* summary, QrvSubcommandFn run);
+};

@@ -1,0 +1,106 @@
+// QrvSimpleHashTable: a chained hash table with zero-terminated, case-sensitive string keys
+// and opaque values; QrvStringMap: the same with owned string values (the thumbprint table).
+//
+// Iteration order is part of the report format: buckets ascending, and within a bucket from
+// the newest key to the oldest. The bucket of a key is the CRC-32 register of its bytes
+// (reflected polynomial 0xEDB88320, preset 0xFFFFFFFF, no final inversion) taken as
+// unsigned, modulo the bucket count. Overwriting a key keeps its place.
+//
+// Nodes and their keys are carved from one arena block sized from the bucket count
+// (52 x n bytes, at least 4,000, at most 5,000,000 when limited); when it is full nodes go
+// to the heap. Removal does not return arena space until Clear. Nothing throws: a table
+// that could not get its buckets ignores every operation.
+#pragma once
+
+#include <cstdint>
+
+class QrvString;
+class QrvStringVector;
+class QrvWriter;
+
+// CRC-32 register of a zero-terminated key (the complement of the standard CRC-32).
+uint32_t QrvHashKey(const char* key);
+
+class QrvSimpleHashTable {
+ public:
+  using ValueFreeFn = void (*)(void*);
+  using ForEachFn = void (*)(const char* key, void* value, void* user);
+
+  QrvSimpleHashTable(int32_t bucketCount, ValueFreeFn freeFn, bool limitArena);
+  QrvSimpleHashTable(const QrvSimpleHashTable&) = delete;
+  QrvSimpleHashTable& operator=(const QrvSimpleHashTable&) = delete;
+  virtual ~QrvSimpleHashTable();
+
+  // Stores value under key (an existing entry is overwritten in place, the old value freed
+  // when values are owned). A null key is ignored.
+  void Set(const char* key, void* value);
+  bool Lookup(const char* key, void** outValue) const;  // found flag; null values are found
+  void* Get(const char* key) const;                     // value or null
+  void Remove(const char* key);                         // every node of the key
+  int32_t Count() const { return m_itemCount; }
+  bool IsEmpty() const { return m_itemCount == 0; }
+  void Clear();
+  void ForEach(ForEachFn fn, void* user) const;
+  QrvStringVector* Keys() const;    // new vector of copies, ForEach order; caller owns
+  QrvStringVector* Values() const;  // values read as texts (null gives an empty string)
+
+  // XML of the table: <name attr="..">text\n  <key attr="..">value</key>\n...</name>\n.
+  void WriteXml(QrvWriter& writer, const char* name, int indent) const;
+  // Flat XML: element.attribute -> value, element -> text (document element not stored).
+  bool LoadFlatXml(const char* text, int32_t length);
+  bool LoadFlatXmlFile(const char* path);
+  // <item><key>k</key><value>v</value></item>... -> k -> v.
+  bool LoadXmlItemsFile(const char* path);
+
+  int32_t BucketCount() const { return m_bucketCount; }
+  int32_t InsertCount() const { return m_insertCount; }
+  int32_t CollisionCount() const { return m_collisionCount; }
+  bool AllInArena() const { return m_allInArena; }
+
+ protected:
+  // How a loader stores a text value (QrvStringMap copies it; the base stores a copy
+  // made with strdup, freed by the table's ValueFreeFn when it has one).
+  virtual void SetText(const char* key, const char* value);
+
+ private:
+  struct Node {
+    char* key;
+    Node* next;
+    void* value;
+    int32_t inArena;
+  };
+  Node* FindNode(const char* key, uint32_t* outBucket) const;
+  Node* NewNode(const char* key);
+  void FreeNodes();
+
+  int32_t m_bucketCount = 0;
+  int32_t m_itemCount = 0;
+  int32_t m_insertCount = 0;
+  int32_t m_collisionCount = 0;
+  Node** m_buckets = nullptr;
+  ValueFreeFn m_valueFree = nullptr;
+  char* m_arena = nullptr;
+  int32_t m_arenaSize = 0;
+  int32_t m_arenaUsed = 0;
+  bool m_allInArena = true;
+};
+
+class QrvStringMap : public QrvSimpleHashTable {
+ public:
+  QrvStringMap();                      // 10 buckets
+  explicit QrvStringMap(int32_t n);    // 2 x n buckets
+  // Copies value with strdup; a null value is stored as null.
+  void Set(const char* key, const char* value);
+  const char* Get(const char* key) const { return static_cast<const char*>(QrvSimpleHashTable::Get(key)); }
+  // Word set: every attribute value below the document element is Base64-decoded,
+  // XOR-ed with the 1,020-byte key table (cut at 1,020 bytes) and stored as a key.
+  bool LoadXmlScrambledKeysFile(const char* path);
+
+ protected:
+  void SetText(const char* key, const char* value) override { Set(key, value); }
+};
+
+// The fixed 1,020-byte exclusive-or key table shared by scrambled word lists and obscured
+// thumbprint values (data/keytable.txt documents how it was made).
+constexpr int kXorKeyTableSize = 1020;
+const uint8_t* QrvXorKeyTable();

@@ -1,0 +1,133 @@
+// QrvString: a growable, zero-terminated byte string with signed 32-bit lengths.
+//
+// Contract shared by every operation:
+//  - Bytes are opaque; only AppendLatin1AsUtf8 / AppendUtf8AsLatin1 interpret an encoding.
+//  - Embedded zero bytes survive the length-counted operations; operations built on the C
+//    string functions (find, compare, case folding) stop at the first zero byte.
+//  - A null text argument is accepted everywhere and gives the neutral result stated below.
+//  - Nothing throws. When an allocation fails the string becomes empty with no buffer
+//    (length and capacity 0) and the operation returns false; CStr() still yields "".
+//  - Positions and lengths are signed 32-bit; -1 means "not found".
+//
+// Growth: assignment and construction allocate n + 1 + 10 bytes for n characters; appends
+// allocate n + 1 plus a slack that rises with the current capacity (see QrvString.cpp), so
+// building texts of many megabytes does not reallocate per append.
+#pragma once
+
+#include <cstdint>
+
+class QrvStringVector;
+
+class QrvString {
+ public:
+  QrvString();
+  QrvString(const char* text);  // NOLINT(google-explicit-constructor): null gives empty
+  QrvString(const char* bytes, int32_t length);
+  QrvString(const QrvString& other);
+  QrvString(QrvString&& other) noexcept;
+  QrvString(int32_t capacityHint, const char* text);
+  QrvString& operator=(const QrvString& other);
+  QrvString& operator=(QrvString&& other) noexcept;
+  QrvString& operator=(const char* text);
+  virtual ~QrvString();
+
+  // Access.
+  int32_t Length() const { return m_length; }
+  int32_t Capacity() const { return m_capacity; }
+  const char* CStr() const;  // never null
+  char* Buffer() { return m_buffer; }  // may be null; the caller keeps within Length()
+  bool IsEmpty() const { return m_length == 0; }
+  char CharAt(int32_t pos) const;            // 0 outside [0, length)
+  void SetCharAt(int32_t pos, char byte);    // ignored outside [0, length)
+  bool Reserve(int32_t n);                   // room for n characters (assignment growth)
+  // Sets the length after writing into Buffer() directly; len must be < capacity.
+  bool SetLength(int32_t len);
+
+  // Assignment (old contents replaced).
+  bool Assign(const char* text);             // null empties
+  bool Assign(const char* bytes, int32_t length);
+  bool Assign(const QrvString& other);
+  bool AssignInt(int value);                 // "%d"
+  void Clear();                              // length 0, buffer kept
+
+  // Appending: false and no change for a null argument or when memory runs out.
+  bool Append(const char* text);
+  bool Append(const char* bytes, int32_t length);
+  bool Append(const QrvString& other);
+  bool AppendChar(char byte);
+  bool AppendInt(int value);                 // "%d"
+  bool AppendInt(int64_t value);             // 64-bit decimal
+  bool AppendLatin1AsUtf8(const char* bytes, int32_t length);
+  bool AppendUtf8AsLatin1(const char* bytes, int32_t length);
+
+  // Comparison. Equals: same length and bytes; EqualsNoCase ignores ASCII case.
+  bool Equals(const QrvString& other) const;
+  bool Equals(const char* text) const;        // false for null
+  bool EqualsNoCase(const QrvString& other) const;
+  bool EqualsNoCase(const char* text) const;  // false for null
+  // strcmp order on the texts.
+  bool operator<(const QrvString& other) const;
+  bool operator>(const QrvString& other) const;
+  bool operator==(const QrvString& other) const;
+  bool operator!=(const QrvString& other) const;
+  bool StartsWithAt(int32_t pos, const char* text) const;        // true for null/empty text
+  bool StartsWithNoCaseAt(int32_t pos, const char* text) const;  // true for null/empty text
+  bool StartsWithChar(char byte) const;                          // false when empty
+  bool EndsWith(const char* text) const;                         // true for null/empty
+
+  // Search: a byte position or -1.
+  int32_t Find(char byte, int32_t from = 0) const;               // from in [0, length)
+  int32_t Find(const char* text, int32_t from = 0) const;
+  int32_t Find(const QrvString& text, int32_t from = 0) const;
+  int32_t FindNoCase(const char* text, int32_t from = 0) const;  // negative from counts as 0
+  int32_t FindNoCase(const QrvString& text, int32_t from = 0) const;
+  int32_t FindLast(char byte) const;
+  int32_t FindLastBefore(char byte, int32_t pos) const;          // scans backwards from pos
+  int32_t FindAnyOf(const char* set, int32_t from = 0) const;
+
+  // Editing.
+  bool Insert(int32_t pos, const char* text);   // pos in [0, length]; false for empty text
+  bool Insert(int32_t pos, const QrvString& text);
+  bool Erase(int32_t pos, int32_t count);        // count clamped; nothing outside the string
+  bool Replace(int32_t pos, int32_t count, const char* text);
+  bool ReplaceFirst(int32_t from, const char* search, const char* replacement,
+                    int32_t* outPos = nullptr);
+  bool ReplaceFirstNoCase(int32_t from, const char* search, const char* replacement,
+                          int32_t* outPos = nullptr);
+  bool ReplaceAll(int32_t from, const char* search, const char* replacement);
+
+  // Pieces. The pointer form returns a new heap string the caller deletes (never null
+  // unless memory runs out).
+  QrvString* Substring(int32_t pos, int32_t count) const;
+  bool Substring(QrvString& out, int32_t pos, int32_t count) const;
+  int32_t SubstringToInt(int32_t pos, int32_t count) const;  // -1 unless digits only
+  // Splits source at delimiter into out (emptied first); see QrvString.cpp for the rules.
+  static void Split(const QrvString& source, char delimiter, bool trim, QrvStringVector& out);
+  static void Split(const char* source, char delimiter, bool trim, QrvStringVector& out);
+
+  // Case and cleaning, in place.
+  void ToLower();
+  void ToUpper();
+  QrvString ToLowerCopy() const;
+  void Trim();         // ' ', '\t', '\r', '\n' at both ends
+  void StripQuotes();  // a trailing then a leading '"' or '\'' (independently)
+
+  // Numbers and classes.
+  bool IsDigits() const;                       // only 0-9; false when empty
+  int32_t DigitRunLength(int32_t pos) const;
+  int32_t CountChar(char byte) const;
+  int ToInt(int defaultValue) const;           // [+-]digits, else the default
+
+  // Paths: the platform separator is kPathSeparator ('/' on POSIX).
+  static constexpr char kPathSeparator = '/';
+  void EnsureTrailingSlash();
+  void RemoveTrailingSlashes();
+
+ private:
+  bool Grow(int32_t n, bool forAppend);
+  void Release();
+
+  int32_t m_length = 0;
+  int32_t m_capacity = 0;
+  char* m_buffer = nullptr;
+};
