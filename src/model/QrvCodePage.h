@@ -1,0 +1,22 @@
+// Conversion of bytes in a Windows code page to UTF-16 (the platform's MultiByteToWideChar)
+// through glibc iconv. A table maps each code page the alias table names to an iconv
+// encoding; a code page without an entry cannot be converted.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace QrvCodePage {
+
+// The iconv name of a code page, or null when there is none.
+const char* IconvName(int codePage);
+
+// Converts length bytes to UTF-16 units (host byte order) appended to out, at most
+// maxUnits of them: the text is cut there. Bytes that are not valid in the code page
+// become U+FFFD, one per bad byte (as the platform does without flags), and conversion goes
+// on. Returns the number of units written; 0 when the code page has no converter, the
+// input is empty or nothing could be converted.
+int32_t ToUtf16(int codePage, const char* bytes, int32_t length, int32_t maxUnits,
+                std::vector<uint16_t>& out);
+
+}  // namespace QrvCodePage
