@@ -16,6 +16,7 @@ class QrvUtf16String {
   bool Reserve(int32_t bytes);
   int32_t CharCount() const { return m_length / 2; }
   int32_t ByteLength() const { return m_length; }
+  int32_t Capacity() const { return m_capacity; }  // bytes, terminator included
   bool IsEmpty() const { return m_length == 0; }
   const uint16_t* Buffer() const;  // never null
   uint16_t* MutableBuffer() { return m_buffer; }  // may be null

@@ -1,0 +1,397 @@
+// QrvString core: construction, growth, assignment, appending and comparison.
+// Searching, editing, pieces, cleaning and paths live in QrvStringOps.cpp.
+#include "model/QrvString.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "model/QrvAlloc.h"
+
+namespace {
+
+constexpr int32_t kMinCapacity = 15;   // bytes of a new empty string and of any small buffer
+constexpr int32_t kAssignSlack = 10;   // extra bytes when assigning or constructing
+constexpr int32_t kMaxZeroRemovals = 101;  // AppendLatin1AsUtf8 removes at most this many NULs
+
+// Slack added by appends, rising with the current capacity so that building texts of many
+// megabytes costs few reallocations.
+int64_t AppendSlack(int32_t capacity) {
+  if (capacity < 1024) return 256;
+  if (capacity < 10240) return 1024;
+  if (capacity < 409600) return 102400;
+  if (capacity < 10485760) return 1048576;
+  return 10485760;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+const char kEmpty[1] = {0};
+
+}  // namespace
+
+QrvString::QrvString() { Grow(kMinCapacity - 1, false); }
+
+QrvString::QrvString(const char* text) {
+  if (text == nullptr)
+    Grow(kMinCapacity - 1, false);
+  else
+    Assign(text);
+}
+
+QrvString::QrvString(const char* bytes, int32_t length) {
+  if (!Assign(bytes, length) && m_buffer == nullptr) Grow(kMinCapacity - 1, false);
+}
+
+QrvString::QrvString(const QrvString& other) { Assign(other.CStr(), other.m_length); }
+
+QrvString::QrvString(QrvString&& other) noexcept
+    : m_length(other.m_length), m_capacity(other.m_capacity), m_buffer(other.m_buffer) {
+  other.m_length = 0;
+  other.m_capacity = 0;
+  other.m_buffer = nullptr;
+}
+
+QrvString::QrvString(int32_t capacityHint, const char* text) {
+  if (capacityHint > 0) Grow(capacityHint, false);
+  if (text != nullptr)
+    Assign(text);
+  else if (m_buffer == nullptr)
+    Grow(kMinCapacity - 1, false);
+}
+
+QrvString& QrvString::operator=(const QrvString& other) {
+  if (this != &other) Assign(other.CStr(), other.m_length);
+  return *this;
+}
+
+QrvString& QrvString::operator=(QrvString&& other) noexcept {
+  if (this != &other) {
+    std::free(m_buffer);
+    m_length = std::exchange(other.m_length, 0);
+    m_capacity = std::exchange(other.m_capacity, 0);
+    m_buffer = std::exchange(other.m_buffer, nullptr);
+  }
+  return *this;
+}
+
+QrvString& QrvString::operator=(const char* text) {
+  Assign(text);
+  return *this;
+}
+
+QrvString::~QrvString() { std::free(m_buffer); }
+
+void QrvString::Release() {
+  std::free(m_buffer);
+  m_buffer = nullptr;
+  m_length = 0;
+  m_capacity = 0;
+}
+
+// Makes room for n characters (n + 1 bytes). Assignment grows to n + 11 bytes, appends to
+// n + 1 plus the slack of the current capacity; small buffers are 15 bytes. A failed
+// reallocation frees the old buffer and leaves the string empty without a buffer.
+bool QrvString::Grow(int32_t n, bool forAppend) {
+  if (n < 0) return false;
+  int64_t need = static_cast<int64_t>(n) + 1;
+  if (need <= m_capacity && m_buffer != nullptr) return true;
+  if (need >= INT32_MAX) return false;  // beyond a signed 32-bit length: nothing changes
+  int64_t capacity;
+  if (need <= kMinCapacity)
+    capacity = kMinCapacity;
+  else if (!forAppend)
+    capacity = need + kAssignSlack;
+  else
+    capacity = need + AppendSlack(m_capacity);
+  if (capacity > INT32_MAX) capacity = INT32_MAX;
+  char* grown = static_cast<char*>(QrvRealloc(m_buffer, static_cast<size_t>(capacity)));
+  if (grown == nullptr) {
+    Release();
+    return false;
+  }
+  if (m_buffer == nullptr) {
+    grown[0] = 0;
+    m_length = 0;
+  }
+  m_buffer = grown;
+  m_capacity = static_cast<int32_t>(capacity);
+  return true;
+}
+
+const char* QrvString::CStr() const { return m_buffer != nullptr ? m_buffer : kEmpty; }
+
+char QrvString::CharAt(int32_t pos) const {
+  return (pos >= 0 && pos < m_length) ? m_buffer[pos] : 0;
+}
+
+void QrvString::SetCharAt(int32_t pos, char byte) {
+  if (pos >= 0 && pos < m_length) m_buffer[pos] = byte;
+}
+
+bool QrvString::Reserve(int32_t n) { return Grow(n, false); }
+
+bool QrvString::SetLength(int32_t len) {
+  if (m_buffer == nullptr || len < 0 || len >= m_capacity) return false;
+  m_length = len;
+  m_buffer[len] = 0;
+  return true;
+}
+
+// ---- Assignment ----
+
+bool QrvString::Assign(const char* text) {
+  if (text == nullptr) {
+    Clear();
+    return true;
+  }
+  size_t n = std::strlen(text);
+  if (n >= INT32_MAX) return false;
+  return Assign(text, static_cast<int32_t>(n));
+}
+
+bool QrvString::Assign(const char* bytes, int32_t length) {
+  if (length < 0 || (bytes == nullptr && length > 0)) return false;
+  // The source may lie inside this string's own buffer: remember it as an offset.
+  bool inside = m_buffer != nullptr && bytes >= m_buffer && bytes < m_buffer + m_capacity;
+  ptrdiff_t offset = inside ? bytes - m_buffer : 0;
+  int32_t want = length + 1 > kMinCapacity ? length + 1 : kMinCapacity;
+  if (!Grow(want, false)) return false;
+  if (inside) bytes = m_buffer + offset;
+  if (length > 0) std::memmove(m_buffer, bytes, static_cast<size_t>(length));
+  m_length = length;
+  m_buffer[length] = 0;
+  return true;
+}
+
+bool QrvString::Assign(const QrvString& other) {
+  if (this == &other) return m_buffer != nullptr || Grow(0, false);
+  return Assign(other.CStr(), other.m_length);
+}
+
+bool QrvString::AssignInt(int value) {
+  char digits[16];
+  int n = std::snprintf(digits, sizeof digits, "%d", value);
+  return Assign(digits, n);
+}
+
+void QrvString::Clear() {
+  m_length = 0;
+  if (m_buffer != nullptr) m_buffer[0] = 0;
+}
+
+// ---- Appending ----
+
+bool QrvString::Append(const char* text) {
+  if (text == nullptr) return false;
+  size_t n = std::strlen(text);
+  if (n >= INT32_MAX) return false;
+  return Append(text, static_cast<int32_t>(n));
+}
+
+bool QrvString::Append(const char* bytes, int32_t length) {
+  if (bytes == nullptr || length < 0) return false;
+  if (static_cast<int64_t>(m_length) + length >= INT32_MAX) return false;
+  bool inside = m_buffer != nullptr && bytes >= m_buffer && bytes < m_buffer + m_capacity;
+  ptrdiff_t offset = inside ? bytes - m_buffer : 0;
+  if (!Grow(m_length + length, true)) return false;
+  if (inside) bytes = m_buffer + offset;
+  std::memmove(m_buffer + m_length, bytes, static_cast<size_t>(length));
+  m_length += length;
+  m_buffer[m_length] = 0;
+  return true;
+}
+
+bool QrvString::Append(const QrvString& other) {
+  // other may be *this: its bytes are remembered as an offset by the counted form.
+  int32_t n = other.m_length;
+  if (other.m_buffer == nullptr) return Append(kEmpty, 0);
+  return Append(other.m_buffer, n);
+}
+
+bool QrvString::AppendChar(char byte) {
+  // Growth is checked only when fewer than five bytes are left.
+  if (m_buffer == nullptr || m_length + 5 >= m_capacity) {
+    if (m_length >= INT32_MAX - 2) return false;
+    if (!Grow(m_length + 1, true)) return false;
+  }
+  m_buffer[m_length++] = byte;
+  m_buffer[m_length] = 0;
+  return true;
+}
+
+bool QrvString::AppendInt(int value) {
+  char digits[16];
+  int n = std::snprintf(digits, sizeof digits, "%d", value);
+  return Append(digits, n);
+}
+
+bool QrvString::AppendInt(int64_t value) {
+  char digits[24];
+  int n = std::snprintf(digits, sizeof digits, "%" PRId64, value);
+  return Append(digits, n);
+}
+
+// Each Latin-1 byte becomes one or two UTF-8 bytes; afterwards up to 101 zero bytes of the
+// whole string are dropped (kept: callers rely on the cap, a text with more NULs keeps them).
+bool QrvString::AppendLatin1AsUtf8(const char* bytes, int32_t length) {
+  if (bytes == nullptr || length < 0) return false;
+  if (static_cast<int64_t>(m_length) + 2 * static_cast<int64_t>(length) + 2 >= INT32_MAX)
+    return false;
+  bool inside = m_buffer != nullptr && bytes >= m_buffer && bytes < m_buffer + m_capacity;
+  ptrdiff_t offset = inside ? bytes - m_buffer : 0;
+  if (!Grow(m_length + 2 * length + 2, true)) return false;
+  if (inside) {
+    // Converting a piece of ourselves: work from a copy so writing cannot overtake reading.
+    QrvString copy(m_buffer + offset, length);
+    if (copy.m_length != length) return false;
+    return AppendLatin1AsUtf8(copy.m_buffer, length);
+  }
+  char* out = m_buffer + m_length;
+  for (int32_t i = 0; i < length; ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      *out++ = static_cast<char>(b);
+    } else if (b < 0xC0) {
+      *out++ = static_cast<char>(0xC2);
+      *out++ = static_cast<char>(b);
+    } else {
+      *out++ = static_cast<char>(0xC3);
+      *out++ = static_cast<char>(b - 0x40);
+    }
+  }
+  m_length = static_cast<int32_t>(out - m_buffer);
+  m_buffer[m_length] = 0;
+  // Drop zero bytes, at most kMaxZeroRemovals of them.
+  int32_t removed = 0, w = 0;
+  for (int32_t r = 0; r < m_length; ++r) {
+    if (m_buffer[r] == 0 && removed < kMaxZeroRemovals) {
+      ++removed;
+      continue;
+    }
+    m_buffer[w++] = m_buffer[r];
+  }
+  m_length = w;
+  m_buffer[m_length] = 0;
+  return true;
+}
+
+// Only the two-byte sequences of U+0080..U+00FF are decoded; every other non-ASCII byte
+// becomes one blank, a lead byte above 0xBF taking its run of lead bytes and one more byte.
+bool QrvString::AppendUtf8AsLatin1(const char* bytes, int32_t length) {
+  if (bytes == nullptr || length < 0) return false;
+  if (static_cast<int64_t>(m_length) + length >= INT32_MAX) return false;
+  bool inside = m_buffer != nullptr && bytes >= m_buffer && bytes < m_buffer + m_capacity;
+  if (inside) {
+    QrvString copy(bytes, length);
+    if (copy.m_length != length) return false;
+    return AppendUtf8AsLatin1(copy.m_buffer, length);
+  }
+  if (!Grow(m_length + length, true)) return false;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+  int32_t i = 0;
+  char* out = m_buffer + m_length;
+  while (i < length) {
+    unsigned char b = in[i];
+    if (b < 0x7F) {
+      *out++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b == 0xC2 || b == 0xC3) {
+      if (i + 1 < length && in[i + 1] >= 0x80 && in[i + 1] <= 0xBF) {
+        *out++ = static_cast<char>(b == 0xC2 ? in[i + 1] : in[i + 1] + 0x40);
+        i += 2;
+      } else {
+        *out++ = ' ';
+        ++i;
+      }
+      continue;
+    }
+    *out++ = ' ';
+    if (b > 0xBF) {
+      ++i;
+      while (i < length && in[i] > 0xBF) ++i;
+      if (i < length) ++i;  // the byte after the lead run goes with it
+    } else {
+      ++i;
+    }
+  }
+  m_length = static_cast<int32_t>(out - m_buffer);
+  m_buffer[m_length] = 0;
+  return true;
+}
+
+// ---- Comparison ----
+
+bool QrvString::Equals(const QrvString& other) const {
+  return m_length == other.m_length &&
+         std::memcmp(CStr(), other.CStr(), static_cast<size_t>(m_length)) == 0;
+}
+
+bool QrvString::Equals(const char* text) const {
+  if (text == nullptr) return false;
+  size_t n = std::strlen(text);
+  return n == static_cast<size_t>(m_length) && std::memcmp(CStr(), text, n) == 0;
+}
+
+bool QrvString::EqualsNoCase(const QrvString& other) const {
+  if (m_length != other.m_length) return false;
+  const char* a = CStr();
+  const char* b = other.CStr();
+  for (int32_t i = 0; i < m_length; ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+bool QrvString::EqualsNoCase(const char* text) const {
+  if (text == nullptr) return false;
+  size_t n = std::strlen(text);
+  if (n != static_cast<size_t>(m_length)) return false;
+  const char* a = CStr();
+  for (size_t i = 0; i < n; ++i)
+    if (AsciiLower(a[i]) != AsciiLower(text[i])) return false;
+  return true;
+}
+
+bool QrvString::operator<(const QrvString& other) const {
+  return std::strcmp(CStr(), other.CStr()) < 0;
+}
+bool QrvString::operator>(const QrvString& other) const {
+  return std::strcmp(CStr(), other.CStr()) > 0;
+}
+bool QrvString::operator==(const QrvString& other) const {
+  return std::strcmp(CStr(), other.CStr()) == 0;
+}
+bool QrvString::operator!=(const QrvString& other) const {
+  return std::strcmp(CStr(), other.CStr()) != 0;
+}
+
+bool QrvString::StartsWithAt(int32_t pos, const char* text) const {
+  if (text == nullptr || text[0] == 0) return true;
+  if (pos < 0 || pos >= m_length) return false;
+  size_t n = std::strlen(text);
+  return std::strncmp(m_buffer + pos, text, n) == 0;  // stops at our terminator
+}
+
+bool QrvString::StartsWithNoCaseAt(int32_t pos, const char* text) const {
+  if (text == nullptr || text[0] == 0) return true;
+  if (pos < 0 || pos >= m_length) return false;
+  const char* p = m_buffer + pos;
+  for (size_t i = 0; text[i] != 0; ++i) {
+    if (p[i] == 0 || AsciiLower(p[i]) != AsciiLower(text[i])) return false;
+  }
+  return true;
+}
+
+bool QrvString::StartsWithChar(char byte) const { return m_length > 0 && m_buffer[0] == byte; }
+
+bool QrvString::EndsWith(const char* text) const {
+  if (text == nullptr || text[0] == 0) return true;
+  size_t n = std::strlen(text);
+  if (n > static_cast<size_t>(m_length)) return false;
+  return std::memcmp(m_buffer + m_length - n, text, n) == 0;
+}
