@@ -13,5 +13,6 @@ void* QrvMalloc(size_t size);
 void* QrvRealloc(void* block, size_t size);
 char* QrvStrdup(const char* text);  // null for a null text
 
-// Test hook: the next n allocations fail (0 switches it off).
-void QrvFailNextAllocations(int n);
+// Test hook: after `after` more successful allocations, the next n allocations fail
+// (n = 0 switches it off).
+void QrvFailNextAllocations(int n, int after = 0);

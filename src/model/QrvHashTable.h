@@ -32,7 +32,8 @@ class QrvSimpleHashTable {
   virtual ~QrvSimpleHashTable();
 
   // Stores value under key (an existing entry is overwritten in place, the old value freed
-  // when values are owned). A null key is ignored.
+  // when values are owned). When values are owned the table takes the value over even when
+  // it cannot store it (null key, unusable table, no memory for the node): it is freed.
   void Set(const char* key, void* value);
   bool Lookup(const char* key, void** outValue) const;  // found flag; null values are found
   void* Get(const char* key) const;                     // value or null
@@ -101,6 +102,6 @@ class QrvStringMap : public QrvSimpleHashTable {
 };
 
 // The fixed 1,020-byte exclusive-or key table shared by scrambled word lists and obscured
-// thumbprint values (data/keytable.txt documents how it was made).
+// thumbprint values (data/keytable/README.md documents how it was made).
 constexpr int kXorKeyTableSize = 1020;
 const uint8_t* QrvXorKeyTable();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "model/QrvAlloc.h"
+#include "model/QrvHashTable.h"
 #include "model/QrvString.h"
 
 namespace {
@@ -173,3 +174,9 @@ void QrvPtrVector::DeleteItem(void* item) {
 }
 
 ColorStack::~ColorStack() = default;
+
+// ---- QrvStringMapVector (its XML loader is in QrvXmlLoaders.cpp) ----
+
+QrvStringMapVector::~QrvStringMapVector() { DeleteAll(); }
+
+void QrvStringMapVector::DeleteItem(void* item) { delete static_cast<QrvStringMap*>(item); }
