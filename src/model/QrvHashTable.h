@@ -47,10 +47,14 @@ class QrvSimpleHashTable {
 
   // XML of the table: <name attr="..">text\n  <key attr="..">value</key>\n...</name>\n.
   void WriteXml(QrvWriter& writer, const char* name, int indent) const;
+  // XML loaders (QrvXmlLoaders.cpp). Entries are added to the table in document order;
+  // a document that is not well-formed (or a file that cannot be read) adds nothing and
+  // gives false.
   // Flat XML: element.attribute -> value, element -> text (document element not stored).
   bool LoadFlatXml(const char* text, int32_t length);
   bool LoadFlatXmlFile(const char* path);
   // <item><key>k</key><value>v</value></item>... -> k -> v.
+  bool LoadXmlItems(const char* text, int32_t length);
   bool LoadXmlItemsFile(const char* path);
 
   int32_t BucketCount() const { return m_bucketCount; }
@@ -95,6 +99,7 @@ class QrvStringMap : public QrvSimpleHashTable {
   const char* Get(const char* key) const { return static_cast<const char*>(QrvSimpleHashTable::Get(key)); }
   // Word set: every attribute value below the document element is Base64-decoded,
   // XOR-ed with the 1,020-byte key table (cut at 1,020 bytes) and stored as a key.
+  bool LoadXmlScrambledKeys(const char* text, int32_t length);
   bool LoadXmlScrambledKeysFile(const char* path);
 
  protected:

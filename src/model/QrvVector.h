@@ -75,8 +75,9 @@ class QrvStringMapVector : public QrvTypedVector<QrvStringMap> {
  public:
   ~QrvStringMapVector() override;
   void DeleteItem(void* item) override;
-  // Each element at the second level starts a new map; see QrvStringMapVector.cpp.
-  // names, when given, receives the name of every record element.
+  // Each element at the second level starts a new map; see QrvXmlLoaders.cpp. names, when
+  // given, receives the name of every record element. A document that is not well-formed
+  // adds nothing and gives false; the text form then prints the parser's error to stdout.
   bool LoadXml(const char* text, int32_t length, QrvStringVector* names = nullptr);
   bool LoadXmlFile(const char* path, QrvStringVector* names = nullptr);
 };
