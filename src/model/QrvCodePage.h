@@ -4,19 +4,18 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace QrvCodePage {
 
 // The iconv name of a code page, or null when there is none.
 const char* IconvName(int codePage);
 
-// Converts length bytes to UTF-16 units (host byte order) appended to out, at most
-// maxUnits of them: the text is cut there. Bytes that are not valid in the code page
+// Converts length bytes to UTF-16 units (host byte order) written to out[0..maxUnits): the
+// text is cut when the area is full. Bytes that are not valid in the code page
 // become U+FFFD, one per bad byte (as the platform does without flags), and conversion goes
 // on. Returns the number of units written; 0 when the code page has no converter, the
 // input is empty or nothing could be converted.
-int32_t ToUtf16(int codePage, const char* bytes, int32_t length, int32_t maxUnits,
-                std::vector<uint16_t>& out);
+int32_t ToUtf16(int codePage, const char* bytes, int32_t length, uint16_t* out,
+                int32_t maxUnits);
 
 }  // namespace QrvCodePage

@@ -1,0 +1,92 @@
+// Code-page conversion through glibc iconv.
+//
+// Hostile input: the output is bounded by maxUnits (the caller's work area); a byte the code
+// page does not define costs one U+FFFD and one input byte, so every step makes progress and
+// the loop ends after at most length + 1 rounds.
+#include "model/QrvCodePage.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "model/QrvCharsetTables.h"
+
+namespace {
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr const char* kUtf16Host = "UTF-16LE";
+#else
+constexpr const char* kUtf16Host = "UTF-16BE";
+#endif
+constexpr uint16_t kReplacement = 0xFFFD;  // what the platform writes for an undefined byte
+
+// Owns one iconv descriptor.
+class IconvHandle {
+ public:
+  IconvHandle(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+  ~IconvHandle() {
+    if (ok()) iconv_close(m_cd);
+  }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+  bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return m_cd; }
+
+ private:
+  iconv_t m_cd;
+};
+
+}  // namespace
+
+namespace QrvCodePage {
+
+const char* IconvName(int codePage) {
+  const QrvCodePageIconv* first = kQrvCodePageIconv;
+  const QrvCodePageIconv* last = kQrvCodePageIconv + kQrvCodePageIconvCount;
+  const QrvCodePageIconv* it = std::lower_bound(
+      first, last, codePage, [](const QrvCodePageIconv& e, int cp) { return e.codePage < cp; });
+  return it != last && it->codePage == codePage ? it->iconvName : nullptr;
+}
+
+int32_t ToUtf16(int codePage, const char* bytes, int32_t length, uint16_t* out,
+                int32_t maxUnits) {
+  const char* name = IconvName(codePage);
+  if (name == nullptr || bytes == nullptr || out == nullptr || length <= 0 || maxUnits <= 0)
+    return 0;
+  IconvHandle cd(kUtf16Host, name);
+  if (!cd.ok()) return 0;
+
+  const size_t limit = static_cast<size_t>(maxUnits);
+  size_t written = 0;
+  char* in = const_cast<char*>(bytes);  // iconv's interface is not const-correct
+  size_t inLeft = static_cast<size_t>(length);
+  while (inLeft > 0 && written < limit) {
+    char* dst = reinterpret_cast<char*>(out + written);
+    size_t room = limit - written;
+    size_t dstLeft = room * sizeof(uint16_t);
+    size_t rc = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+    int err = errno;
+    size_t produced = room - dstLeft / sizeof(uint16_t);
+    written += produced;
+    if (rc != static_cast<size_t>(-1)) continue;
+    if (err == E2BIG) break;  // the work area is full: the text is cut here
+    if (err != EILSEQ && err != EINVAL) break;
+    // EILSEQ: a byte the code page does not define; EINVAL: a sequence cut off by the end.
+    if (written < limit) out[written++] = kReplacement;
+    if (err == EINVAL) break;
+    ++in;
+    --inLeft;
+  }
+  // A stateful decoder (ISO-2022) may still hold output: flush it within the room left.
+  if (written < limit) {
+    char* dst = reinterpret_cast<char*>(out + written);
+    size_t room = limit - written;
+    size_t dstLeft = room * sizeof(uint16_t);
+    iconv(cd.get(), nullptr, nullptr, &dst, &dstLeft);
+    written += room - dstLeft / sizeof(uint16_t);
+  }
+  return static_cast<int32_t>(written);
+}
+
+}  // namespace QrvCodePage
