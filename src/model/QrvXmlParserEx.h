@@ -79,5 +79,9 @@ class QrvXmlParserEx {
   struct Expat;  // the expat callbacks
   friend struct Expat;
 
+  bool Begin();                                  // a new expat parser, an empty stack
+  void Finish(bool fromFile, const char* path);  // error trace, parser freed
+
   std::deque<std::unique_ptr<xmlTag>> m_stack;  // innermost element at the back
+  struct XML_ParserStruct* m_expat = nullptr;   // only during parse
 };
