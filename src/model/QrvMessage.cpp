@@ -1,13 +1,25 @@
+// QrvMessage: construction, subject, identity, dates, addresses, bodies, rendered text,
+// charsets, sender IP and thumbprints. Attachments and inline parts: QrvMessageParts.cpp.
 #include "model/QrvMessage.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "analyzers/IpAddressClasses.h"
+#include "model/Conversions.h"
+#include "model/HeaderFields.h"
+#include "model/MimeText.h"
+#include "model/QrvDateTime.h"
+#include "model/QrvMimeUtil.h"
 #include "thumbprints/HtmlTextRenderer.h"
 #include "thumbprints/MessageThumbprints.h"
 
-struct QrvMessage::PartList {};
+QrvMessage::QrvMessage()
+    : m_attachContents(std::free), m_inlineContents(std::free) {}
 
-QrvMessage::QrvMessage() = default;
-
-QrvMessage::QrvMessage(const char* text, int32_t length) {
+QrvMessage::QrvMessage(const char* text, int32_t length) : QrvMessage() {
   if (text == nullptr || length < 0) return;
   m_messageText.Assign(text, length);
   m_messageTextDone = true;
@@ -16,8 +28,333 @@ QrvMessage::QrvMessage(const char* text, int32_t length) {
 
 QrvMessage::~QrvMessage() = default;
 
+// ---- Subject, identity, dates, addresses ------------------------------------------------
+
+const QrvString* QrvMessage::getSubject() const { return getHeader("subject"); }
+
+const QrvString& QrvMessage::getDecodedSubject() {
+  if (!m_decodedSubjectDone) {
+    m_decodedSubjectDone = true;
+    const QrvString* subject = getSubject();
+    if (subject != nullptr)
+      QrvMimeUtil::DecodeSubjectLine(subject->CStr(), subject->Length(), m_decodedSubject);
+  }
+  return m_decodedSubject;
+}
+
+const QrvUtf16String& QrvMessage::getSubjectUtf16() {
+  if (!m_subjectUtf16Done) {
+    m_subjectUtf16Done = true;
+    Utils::ConvertUtf8QrvStringToUtf16(&getDecodedSubject(), &m_subjectUtf16);
+  }
+  return m_subjectUtf16;
+}
+
+const QrvString& QrvMessage::getSubjectLatin1() {
+  if (!m_subjectLatin1Done) {
+    m_subjectLatin1Done = true;
+    Utils::ConvertUtf16QrvStringToIso8859_1(&getSubjectUtf16(), &m_subjectLatin1);
+  }
+  return m_subjectLatin1;
+}
+
+const QrvString& QrvMessage::getMessageText() {
+  if (!m_messageTextDone) {
+    m_messageTextDone = true;
+    writeTo(m_messageText);
+  }
+  return m_messageText;
+}
+
+const QrvString* QrvMessage::getMessageId() {
+  if (!m_messageIdDone) {
+    m_messageIdDone = true;
+    const QrvString* id = getHeader("message-id");
+    for (int32_t i = 0; id != nullptr && i < id->Length(); ++i) {
+      const char c = id->CharAt(i);
+      if (std::isprint(static_cast<unsigned char>(c))) m_messageId.AppendChar(c);
+    }
+  }
+  return m_messageId.IsEmpty() ? nullptr : &m_messageId;
+}
+
+namespace {
+
+int64_t DateOf(const QrvString* value) {
+  int64_t seconds = 0;
+  if (value == nullptr || !parseMailDate(value->CStr(), &seconds)) return 0;
+  return seconds;
+}
+
+}  // namespace
+
+int64_t QrvMessage::getDate() const { return DateOf(getHeader("date")); }
+int64_t QrvMessage::getReceivedDate() const { return DateOf(getHeader("received-date")); }
+
+QrvAddressVector* QrvMessage::addressesOf(const char* name) const {
+  QrvAddressVector* out = new QrvAddressVector();
+  QrvStringVector* values = getHeaders(name);
+  for (int32_t i = 0; i < values->Count(); ++i)
+    parseAddressList(*out, values->At(i)->CStr(), values->At(i)->Length(), true);
+  delete values;
+  return out;
+}
+
+QrvAddressVector* QrvMessage::getFrom() const { return addressesOf("from"); }
+QrvAddressVector* QrvMessage::getSender() const { return addressesOf("sender"); }
+
+QrvAddressVector* QrvMessage::getRecipients(int kind) const {
+  static constexpr const char* kNames[] = {"to", "cc", "bcc"};
+  if (kind < kTo || kind > kBcc) return new QrvAddressVector();
+  return addressesOf(kNames[kind]);
+}
+
+// ---- Bodies -----------------------------------------------------------------------------
+
+// Pre-order, the entity before its children; the depth of the tree is bounded by
+// kMaxMultipartDepth, so the recursion is too.
+static QrvMimeBodyPart* FindInTree(QrvMimeBodyPart* part, const char* type, bool textType) {
+  if (textType ? part->isBodyOfType(type) : part->isContentType(type)) return part;
+  QrvMimeMultipart* multipart = part->getMultipart();
+  if (multipart == nullptr) return nullptr;
+  for (int32_t i = 0; i < multipart->getPartCount(); ++i) {
+    QrvMimeBodyPart* found = FindInTree(multipart->getPart(i), type, textType);
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+QrvMimeBodyPart* QrvMessage::findPart(const char* type) {
+  if (type == nullptr) return nullptr;
+  if (getContentType() == nullptr && QrvString(type).EqualsNoCase("text/plain")) return this;
+  return FindInTree(this, type, mimetext::FindNoCase(type, static_cast<int32_t>(std::strlen(type)), "text") >= 0);
+}
+
+bool QrvMessage::hasPlainText() { return findPart("text/plain") != nullptr; }
+
+bool QrvMessage::hasHtml() {
+  QrvMimeBodyPart* part = findPart("text/html");
+  return part != nullptr && part->getDecodedBody() != nullptr;
+}
+
+// The decoded body of the part converted from charset to UTF-8, or unchanged when the
+// conversion fails.
+static void BodyToUtf8(QrvMimeBodyPart* part, const QrvString& charset, QrvString& out) {
+  out.Clear();
+  const QrvString* decoded = part->getDecodedBody();
+  if (decoded == nullptr || decoded->IsEmpty()) return;
+  if (!Utils::ConvertBufInCharsetToUtf8(charset.CStr(), decoded->CStr(), decoded->Length(), &out))
+    out.Assign(*decoded);
+}
+
+void QrvMessage::computePlainText() {
+  m_plainDone = true;
+  QrvMimeBodyPart* part = findPart("text/plain");
+  if (part == nullptr) return;
+  QrvString charset(part->getCharset());
+  if (charset.Length() < 2) charset.Assign("iso-8859-1");
+  charset.ToLower();
+  BodyToUtf8(part, charset, m_plainText);
+}
+
+const QrvString& QrvMessage::getPlainText() {
+  if (!m_plainDone) computePlainText();
+  return m_plainText;
+}
+
+const QrvUtf16String& QrvMessage::getPlainTextUtf16() {
+  if (!m_plainUtf16Done) {
+    m_plainUtf16Done = true;
+    Utils::ConvertUtf8QrvStringToUtf16(&getPlainText(), &m_plainUtf16);
+  }
+  return m_plainUtf16;
+}
+
+const QrvString& QrvMessage::getPlainTextLatin1() {
+  if (!m_plainLatin1Done) {
+    m_plainLatin1Done = true;
+    Utils::ConvertUtf8QrvStringToIso8859_1(&getPlainText(), &m_plainLatin1);
+  }
+  return m_plainLatin1;
+}
+
+void QrvMessage::computeHtmlText() {
+  m_htmlDone = true;
+  QrvMimeBodyPart* part = findPart("text/html");
+  if (part == nullptr) return;
+  QrvString charset(part->getCharset());
+  if (charset.IsEmpty()) charset.Assign("iso-8859-1");
+  BodyToUtf8(part, charset, m_htmlText);
+}
+
+const QrvString& QrvMessage::getHtmlText() {
+  if (!m_htmlDone) computeHtmlText();
+  return m_htmlText;
+}
+
+const QrvString& QrvMessage::getHtmlCharset() {
+  if (!m_htmlCharsetDone) {
+    m_htmlCharsetDone = true;
+    QrvMimeBodyPart* part = findPart("text/html");
+    const QrvString* decoded = part == nullptr ? nullptr : part->getDecodedBody();
+    if (decoded != nullptr) mimetext::ExtractCharsetText(decoded->CStr(), decoded->Length(), m_htmlCharset);
+    if (m_htmlCharset.Length() <= 1) m_htmlCharset.Clear();
+  }
+  return m_htmlCharset;
+}
+
+// Variant 0 is the visible-only rendering, variant 1 keeps hidden content. When the other
+// variant was rendered and met no hidden content, its text stands for this one too.
+const QrvString& QrvMessage::getRenderedText(int variant) {
+  const int v = variant == 1 ? 1 : 0;
+  if (m_renderedDone[v]) return m_rendered[v];
+  m_renderedDone[v] = true;
+  const int other = 1 - v;
+  if (m_renderedDone[other] && m_renderer != nullptr && !m_renderer->HasHiddenContent()) {
+    m_rendered[v].Assign(m_rendered[other]);
+    return m_rendered[v];
+  }
+  if (!hasHtml()) return m_rendered[v];
+  const QrvString& html = getHtmlText();
+  if (html.IsEmpty()) return m_rendered[v];
+  if (m_renderer == nullptr) m_renderer = std::make_unique<HtmlTextRenderer>();
+  m_renderer->RenderHtml(html.CStr(), html.Length(), v == 0);
+  m_rendered[v].Assign(*m_renderer);
+  return m_rendered[v];
+}
+
+const QrvUtf16String& QrvMessage::getRenderedTextUtf16(int variant) {
+  const int v = variant == 1 ? 1 : 0;
+  if (!m_renderedUtf16Done[v]) {
+    m_renderedUtf16Done[v] = true;
+    Utils::ConvertUtf8QrvStringToUtf16(&getRenderedText(v), &m_renderedUtf16[v]);
+  }
+  return m_renderedUtf16[v];
+}
+
+const QrvString& QrvMessage::getRenderedTextLatin1(int variant) {
+  const int v = variant == 1 ? 1 : 0;
+  if (!m_renderedLatin1Done[v]) {
+    m_renderedLatin1Done[v] = true;
+    Utils::ConvertUtf8QrvStringToIso8859_1(&getRenderedText(v), &m_renderedLatin1[v]);
+  }
+  return m_renderedLatin1[v];
+}
+
+HtmlTextRenderer* QrvMessage::getHtmlRenderer() { return m_renderer.get(); }
+
+// ---- Charsets ---------------------------------------------------------------------------
+
+static void AddCharset(QrvStringVector& list, const QrvString& candidate) {
+  if (candidate.IsEmpty()) return;
+  QrvString lower = candidate.ToLowerCopy();
+  if (!list.ContainsString(lower.CStr())) list.Push(new QrvString(lower));
+}
+
+static void AddCharsetOfType(QrvStringVector& list, const QrvString* type) {
+  if (type == nullptr) return;
+  QrvString charset;
+  mimetext::ExtractCharsetText(type->CStr(), type->Length(), charset);
+  AddCharset(list, charset);
+}
+
+void QrvMessage::computeCharsets() {
+  m_charsetsDone = true;
+  const QrvString* subject = getSubject();
+  if (subject != nullptr && subject->Length() > 2) {
+    const int32_t open = mimetext::Find(*subject, "=?");
+    const int32_t close = open < 0 ? -1 : mimetext::Find(*subject, "?", open + 2);
+    if (close - open - 2 > 1) {
+      AddCharset(m_charsets, QrvString(subject->CStr() + open + 2, close - open - 2));
+    }
+  }
+  QrvMimeMultipart* multipart = getMultipart();
+  for (int32_t i = 0; multipart != nullptr && i < multipart->getPartCount(); ++i) {
+    QrvMimeBodyPart* child = multipart->getPart(i);
+    AddCharset(m_charsets, child->getCharset());
+    const QrvString* type = child->getContentType();
+    AddCharsetOfType(m_charsets, type);
+    QrvMimeMultipart* grand = child->getMultipart();
+    if (type == nullptr || grand == nullptr || mimetext::FindNoCase(*type, "multipart/alternative") < 0)
+      continue;
+    for (int32_t k = 0; k < grand->getPartCount(); ++k)
+      AddCharsetOfType(m_charsets, grand->getPart(k)->getContentType());
+  }
+  AddCharsetOfType(m_charsets, getContentType());
+  AddCharset(m_charsets, getHtmlCharset());
+}
+
+const QrvStringVector& QrvMessage::getCharsets() {
+  if (!m_charsetsDone) computeCharsets();
+  return m_charsets;
+}
+
+// ---- Sender IP, language, thumbprints ----------------------------------------------------
+
+static bool IsPublicDottedQuad(const char* ip) {
+  int a = -1, b = -1, c = -1, d = -1;
+  if (ip == nullptr || std::sscanf(ip, "%d.%d.%d.%d", &a, &b, &c, &d) != 4) return false;
+  for (int part : {a, b, c, d})
+    if (part < 0 || part > 255) return false;
+  return !IsReservedAddress(ip, 0);
+}
+
+const QrvString& QrvMessage::getSenderIp() {
+  if (!m_senderIp.IsEmpty()) return m_senderIp;
+  QrvStringVector* received = getHeaders("received");
+  for (int32_t i = 0; i < received->Count() && m_senderIp.IsEmpty(); ++i) {
+    QrvStringMap* fields = parseReceived(received->At(i)->CStr(), true);
+    const char* ip = fields->Get("from.ip");
+    if (IsPublicDottedQuad(ip)) m_senderIp.Assign(ip);
+    delete fields;
+  }
+  delete received;
+  return m_senderIp;
+}
+
+const char* QrvMessage::getLanguageName() const { return getLanguageName(m_languageMask); }
+
+const char* QrvMessage::getLanguageName(int32_t mask) {
+  switch (mask) {
+    case 1: return "en_US";
+    case 2: return "ja_JP";
+    case 4: return "ko_KR";
+    case 8: return "zh_TW";
+    case 16: return "zh_CN";
+    case 32: return "de_DE";
+    case 64: return "fr_FR";
+    case 128: return "es_ES";
+    case 256: return "it_IT";
+    case 512: return "pt_BR";
+    case 1024: return "nl_NL";
+    case 2048: return "ru_RU";
+    case 4096: return "sv_SE";
+    case 8192: return "fi_FI";
+    case 0x4000: return "he_HE";
+    case 0x8000: return "other";
+    case 0x10000: return "unkwn";
+    default: return "other";
+  }
+}
+
 QrvStringMap* QrvMessage::getThumbprints(MessageThumbprints* engine, int language, bool profile) {
   if (m_thumbprints.IsEmpty() && engine != nullptr)
     engine->ComputeThumbprints(this, &m_thumbprints, language, profile);
   return &m_thumbprints;
+}
+
+void QrvMessage::prepareAll() {
+  getAttachmentNames();
+  getInlineNames();
+  getAttachmentCategories();
+  getAttachmentContent(0, nullptr);
+  getInlineContent(0, nullptr);
+  getDecodedSubject();
+  getSubjectLatin1();
+  getCharsets();
+  getSubjectUtf16();
+  getPlainTextLatin1();
+  getRenderedText(0);
+  getPlainTextUtf16();
+  getRenderedTextUtf16(0);
 }

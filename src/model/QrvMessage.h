@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "model/QrvHashTable.h"
 #include "model/QrvMimeBodyPart.h"
@@ -120,7 +121,6 @@ class QrvMessage : public QrvMimeBodyPart {
   void prepareAll();
 
  private:
-  struct PartList;
   void collectParts();
   void computeContents(bool attachments);
   void computeSignatures();
@@ -132,8 +132,8 @@ class QrvMessage : public QrvMimeBodyPart {
 
   // Attachment and inline parts (pointers into the tree) with their names and Content-IDs.
   bool m_partsDone = false;
-  std::unique_ptr<PartList> m_attachParts;
-  std::unique_ptr<PartList> m_inlineParts;
+  std::vector<QrvMimeBodyPart*> m_attachParts;  // leaves of the tree, not owned
+  std::vector<QrvMimeBodyPart*> m_inlineParts;
   QrvStringVector m_attachNames, m_attachContentIds, m_inlineNames, m_inlineContentIds;
   bool m_attachContentsDone = false, m_inlineContentsDone = false;
   QrvPtrVector m_attachContents, m_inlineContents;

@@ -1,5 +1,11 @@
+// QrvMimeBodyPart: parsing an entity and its header table. The body, transfer encodings
+// and charsets are in QrvMimeBody.cpp.
 #include "model/QrvMimeBodyPart.h"
 
+#include <cstring>
+
+#include "model/MimeText.h"
+#include "model/QrvHeaderSplitter.h"
 #include "model/QrvMimeMultipart.h"
 
 QrvHeaderVector::~QrvHeaderVector() { DeleteAll(); }
@@ -7,9 +13,34 @@ void QrvHeaderVector::DeleteItem(void* item) { delete static_cast<QrvHeader*>(it
 QrvMimeBodyPartVector::~QrvMimeBodyPartVector() { DeleteAll(); }
 void QrvMimeBodyPartVector::DeleteItem(void* item) { delete static_cast<QrvMimeBodyPart*>(item); }
 
+namespace {
+
+// Top-level media types; a Content-Type value naming none of them is not taken as one.
+constexpr const char* kMediaTypes[] = {"application", "audio", "example", "image", "message",
+                                       "model",       "multipart", "text", "video"};
+
+bool NamesMediaType(const QrvString& value) {
+  for (const char* type : kMediaTypes)
+    if (mimetext::FindNoCase(value, type) >= 0) return true;
+  return false;
+}
+
+QrvString LowerName(const char* name) {
+  QrvString lower(name);
+  lower.ToLower();
+  return lower;
+}
+
+}  // namespace
+
 QrvMimeBodyPart::QrvMimeBodyPart() = default;
 
 QrvMimeBodyPart::QrvMimeBodyPart(const char* text, int32_t length) { parse(text, length); }
+
+QrvMimeBodyPart::QrvMimeBodyPart(const char* text, int32_t length, int32_t depth)
+    : m_depth(depth) {
+  parse(text, length);
+}
 
 QrvMimeBodyPart::~QrvMimeBodyPart() { discardBody(); }
 
@@ -23,7 +54,226 @@ void QrvMimeBodyPart::discardBody() {
 }
 
 void QrvMimeBodyPart::parse(const char* text, int32_t length) {
-  // Interim: everything is body until the header splitter lands.
   if (text == nullptr || length < 0) length = 0;
-  m_body = new QrvString(text == nullptr ? "" : text, length);
+  if (text == nullptr) text = "";
+  const QrvHeaderSplit split = QrvSplitHeaders(text, length);
+  for (const QrvHeaderSplit::Line& line : split.lines) storeParsedLine(text + line.start, line.length);
+  const char* body = text + split.bodyStart;
+  const int32_t bodyLength = length - split.bodyStart;
+  if (isContentType("multipart/*") && m_depth < kMaxMultipartDepth) {
+    const QrvString* type = getContentType();
+    m_multipart = new QrvMimeMultipart(this, type != nullptr ? type->CStr() : "", body, bodyLength);
+  } else {
+    m_body = new QrvString(body, bodyLength);
+  }
 }
+
+// The line without its trailing line breaks; the name is everything before the first ':'
+// (not trimmed); the value the rest without leading white space, trimmed. Content-Type
+// values of text/ types other than text/html are stored as text/plain (parameters kept),
+// so that enriched and other text bodies are read as plain text.
+void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
+  while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) --length;
+  const char* colon = static_cast<const char*>(std::memchr(line, ':', length));
+  if (colon == nullptr) return;
+  const int32_t nameLength = static_cast<int32_t>(colon - line);
+  int32_t v = nameLength + 1;
+  while (v < length && mimetext::IsWhite(line[v])) ++v;
+  QrvString* value = new QrvString(line + v, length - v);
+  value->Trim();
+  if (mimetext::StartsWithNoCase(line, length, "Content-Type: ") &&
+      mimetext::StartsWithNoCase(*value, "text/") &&
+      !mimetext::StartsWithNoCase(*value, "text/html")) {
+    const int32_t semicolon = value->Find(';');
+    if (semicolon > 0) value->Replace(0, semicolon, "text/plain");
+  }
+  QrvString* name = new QrvString(line, nameLength);
+  QrvString* lower = new QrvString(*name);
+  lower->ToLower();
+  m_lines.Push(new QrvString(line, length));
+  m_names.Push(name);
+  m_lowerNames.Push(lower);
+  m_values.Push(value);
+}
+
+void QrvMimeBodyPart::appendField(QrvString* line, const char* name, const char* value) {
+  QrvString* lower = new QrvString(name);
+  lower->ToLower();
+  m_lines.Push(line);
+  m_names.Push(new QrvString(name));
+  m_lowerNames.Push(lower);
+  m_values.Push(new QrvString(value));
+}
+
+void QrvMimeBodyPart::addHeader(const char* name, const char* value) {
+  if (name == nullptr || value == nullptr) return;
+  QrvString* line = new QrvString(name);
+  line->Append(": ");
+  line->Append(value);
+  appendField(line, name, value);
+}
+
+void QrvMimeBodyPart::setHeader(const char* name, const char* value) {
+  if (name == nullptr || value == nullptr) return;
+  const QrvString lower = LowerName(name);
+  for (int32_t i = 0; i < m_lowerNames.Count(); ++i) {
+    if (!m_lowerNames.At(i)->Equals(lower)) continue;
+    QrvString* line = m_lines.At(i);
+    const int32_t colon = line->Find(':');
+    line->Erase(colon < 0 ? 0 : colon + 1, line->Length());
+    if (colon < 0) line->Append(":");
+    line->AppendChar(' ');
+    line->Append(value);
+    m_values.At(i)->Assign(value);
+    return;
+  }
+  addHeader(name, value);
+}
+
+void QrvMimeBodyPart::replaceHeader(const char* name, const char* value) {
+  removeHeader(name);
+  if (value != nullptr) addHeader(name, value);
+}
+
+void QrvMimeBodyPart::removeHeader(const char* name) {
+  if (name == nullptr) return;
+  const QrvString lower = LowerName(name);
+  for (int32_t i = m_lowerNames.Count() - 1; i >= 0; --i) {
+    if (!m_lowerNames.At(i)->Equals(lower)) continue;
+    m_lines.RemoveRange(i, 1);
+    m_names.RemoveRange(i, 1);
+    m_lowerNames.RemoveRange(i, 1);
+    m_values.RemoveRange(i, 1);
+  }
+}
+
+int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
+  const bool contentType = std::strcmp(lowerName, "content-type") == 0;
+  for (int32_t i = m_lowerNames.Count() - 1; i >= 0; --i) {
+    if (!m_lowerNames.At(i)->Equals(lowerName)) continue;
+    if (contentType && !NamesMediaType(*m_values.At(i))) continue;
+    return i;
+  }
+  return -1;
+}
+
+const QrvString* QrvMimeBodyPart::getHeader(const char* name) const {
+  if (name == nullptr) return nullptr;
+  const int32_t i = findLast(LowerName(name).CStr());
+  return i < 0 ? nullptr : m_values.At(i);
+}
+
+QrvStringVector* QrvMimeBodyPart::getHeaders(const char* name) const {
+  QrvStringVector* out = new QrvStringVector();
+  if (name == nullptr) return out;
+  const QrvString lower = LowerName(name);
+  for (int32_t i = 0; i < m_lowerNames.Count(); ++i)
+    if (m_lowerNames.At(i)->Equals(lower)) out->Push(new QrvString(*m_values.At(i)));
+  return out;
+}
+
+// which: 0 all fields, 1 only fields named name, 2 all but those.
+bool QrvMimeBodyPart::fieldSelected(int32_t i, const QrvString* lower, int which) const {
+  if (which == 0) return true;
+  if (lower == nullptr) return which == 2;
+  const bool same = m_lowerNames.At(i)->Equals(*lower);
+  return which == 1 ? same : !same;
+}
+
+QrvHeaderVector* QrvMimeBodyPart::collectPairs(const char* name, int which) const {
+  QrvHeaderVector* out = new QrvHeaderVector();
+  const QrvString lower = LowerName(name);
+  for (int32_t i = 0; i < m_names.Count(); ++i) {
+    if (!fieldSelected(i, name == nullptr ? nullptr : &lower, which)) continue;
+    QrvHeader* pair = new QrvHeader();
+    pair->name.Assign(*m_names.At(i));
+    pair->value.Assign(*m_values.At(i));
+    out->Push(pair);
+  }
+  return out;
+}
+
+QrvStringVector* QrvMimeBodyPart::collectLines(const char* name, int which) const {
+  QrvStringVector* out = new QrvStringVector();
+  const QrvString lower = LowerName(name);
+  for (int32_t i = 0; i < m_lines.Count(); ++i)
+    if (fieldSelected(i, name == nullptr ? nullptr : &lower, which))
+      out->Push(new QrvString(*m_lines.At(i)));
+  return out;
+}
+
+QrvHeaderVector* QrvMimeBodyPart::getHeaderPairs() const { return collectPairs(nullptr, 0); }
+QrvHeaderVector* QrvMimeBodyPart::getHeaderPairs(const char* name) const {
+  return collectPairs(name, 1);
+}
+QrvHeaderVector* QrvMimeBodyPart::getHeaderPairsExcept(const char* name) const {
+  return collectPairs(name, 2);
+}
+QrvStringVector* QrvMimeBodyPart::getHeaderLines() const { return collectLines(nullptr, 0); }
+QrvStringVector* QrvMimeBodyPart::getHeaderLines(const char* name) const {
+  return collectLines(name, 1);
+}
+QrvStringVector* QrvMimeBodyPart::getHeaderLinesExcept(const char* name) const {
+  return collectLines(name, 2);
+}
+
+void QrvMimeBodyPart::writeHeaders(QrvString& out, const QrvStringVector* exclude) const {
+  for (int32_t i = 0; i < m_lines.Count(); ++i) {
+    bool skip = false;
+    for (int32_t k = 0; exclude != nullptr && k < exclude->Count() && !skip; ++k)
+      skip = m_names.At(i)->EqualsNoCase(*exclude->At(k));
+    if (skip) continue;
+    out.Append(*m_lines.At(i));
+    out.Append("\r\n");
+  }
+}
+
+int32_t QrvMimeBodyPart::getHeaderCount() const { return m_lines.Count(); }
+const QrvString* QrvMimeBodyPart::getHeaderLine(int32_t i) const { return m_lines.At(i); }
+const QrvString* QrvMimeBodyPart::getHeaderName(int32_t i) const { return m_names.At(i); }
+const QrvString* QrvMimeBodyPart::getHeaderValue(int32_t i) const { return m_values.At(i); }
+
+const QrvString* QrvMimeBodyPart::getContentType() const {
+  if (m_multipart != nullptr) return &m_multipart->contentType();
+  return getHeader("content-type");
+}
+
+bool QrvMimeBodyPart::isContentType(const char* pattern) const {
+  if (pattern == nullptr) return false;
+  const QrvString* type = getContentType();
+  const char* ct = type != nullptr ? type->CStr() : "text/plain";
+  const int32_t ctLength = type != nullptr ? type->Length() : 10;
+  const int32_t patternLength = static_cast<int32_t>(std::strlen(pattern));
+  if (patternLength >= 2 && pattern[patternLength - 2] == '/' && pattern[patternLength - 1] == '*') {
+    const int32_t major = patternLength - 2;
+    if (ctLength < major) return false;
+    for (int32_t i = 0; i < major; ++i)
+      if (mimetext::Lower(ct[i]) != mimetext::Lower(pattern[i])) return false;
+    return true;
+  }
+  int32_t token = 0;
+  while (token < ctLength && ct[token] != ' ' && ct[token] != ';') ++token;
+  // Compared over the token's length, as strncasecmp would (the pattern's end differs).
+  for (int32_t i = 0; i < token; ++i) {
+    if (i >= patternLength) return false;
+    if (mimetext::Lower(ct[i]) != mimetext::Lower(pattern[i])) return false;
+  }
+  return true;
+}
+
+bool QrvMimeBodyPart::isBodyOfType(const char* pattern) const {
+  if (!isContentType(pattern)) return false;
+  for (int32_t i = 0; i < m_lowerNames.Count(); ++i) {
+    if (!m_lowerNames.At(i)->Equals("content-disposition")) continue;
+    const QrvString& value = *m_values.At(i);
+    if (mimetext::Find(value, "attachment") >= 0 && mimetext::Find(value, "filename=") >= 0)
+      return false;
+  }
+  return true;
+}
+
+const QrvString* QrvMimeBodyPart::getTransferEncoding() const {
+  return getHeader("content-transfer-encoding");
+}
+
+const QrvString* QrvMimeBodyPart::getContentId() const { return getHeader("content-id"); }

@@ -32,6 +32,10 @@ class QrvMimeBodyPart {
   // Transfer-encoding modes of setBody.
   enum BodyMode { kBodyAsIs = 0, kBodyQuotedPrintable = 1, kBodyBase64 = 2, kBodyAuto = 3 };
 
+  // Multiparts nested deeper than this are kept as leaves (their text is the body): it
+  // bounds recursion in every walk over the tree and the copies each level keeps.
+  static constexpr int32_t kMaxMultipartDepth = 32;
+
   QrvMimeBodyPart();
   // Parses an entity: the header block, then the body (or a lazily parsed multipart).
   QrvMimeBodyPart(const char* text, int32_t length);
@@ -104,6 +108,9 @@ class QrvMimeBodyPart {
   bool charsetWasOverridden();
 
  protected:
+  friend class QrvMimeMultipart;
+  // A part of a multipart at nesting depth depth (the message is at depth 0).
+  QrvMimeBodyPart(const char* text, int32_t length, int32_t depth);
   // Splits and stores the header block, then sets the body or creates the multipart.
   void parse(const char* text, int32_t length);
   // Stores one header line as read (without or with its line break).
@@ -113,7 +120,11 @@ class QrvMimeBodyPart {
  private:
   int32_t findLast(const char* lowerName) const;
   void computeCharsets();
-  void appendHeader(QrvString* line, const char* name, const char* value);
+  void appendField(QrvString* line, const char* name, const char* value);
+  // which: 0 every field, 1 only fields named lower, 2 all but those.
+  bool fieldSelected(int32_t i, const QrvString* lower, int which) const;
+  QrvHeaderVector* collectPairs(const char* name, int which) const;
+  QrvStringVector* collectLines(const char* name, int which) const;
 
   QrvStringVector m_lines;
   QrvStringVector m_names;
@@ -124,6 +135,7 @@ class QrvMimeBodyPart {
   QrvString m_guessedCharset;
   bool m_charsetDone = false;
   int32_t m_reserved = 0;       // cleared at construction, no other use
+  int32_t m_depth = 0;          // nesting depth of multiparts above this entity
   QrvString* m_body = nullptr;
   QrvMimeMultipart* m_multipart = nullptr;
   QrvString* m_decodedBody = nullptr;

@@ -52,13 +52,14 @@ class QrvMimeMultipart {
 
  private:
   void parseIfNeeded();
-  void addSegment(const char* text, int32_t length, bool preamble);
+  void addSegment(const char* text, int32_t length);
 
   QrvMimeBodyPart* m_owner = nullptr;
   QrvMimeBodyPartVector m_parts;
   QrvString m_contentType;
   QrvString m_rawText;
   QrvString m_preamble;
+  bool m_fromText = false;
   bool m_needsParse = false;
   bool m_modified = false;
 };

@@ -1,0 +1,125 @@
+#include "model/MimeText.h"
+
+#include <cstring>
+
+namespace mimetext {
+
+namespace {
+
+// Naive search; the needles here are short constants, so the work is linear in the range.
+int32_t FindImpl(const char* bytes, int32_t length, const char* needle, int32_t from,
+                 bool noCase) {
+  if (bytes == nullptr || needle == nullptr || needle[0] == '\0') return -1;
+  if (from < 0) from = 0;
+  const int32_t n = static_cast<int32_t>(std::strlen(needle));
+  for (int32_t i = from; i + n <= length; ++i) {
+    int32_t k = 0;
+    if (noCase) {
+      while (k < n && Lower(bytes[i + k]) == Lower(needle[k])) ++k;
+    } else {
+      while (k < n && bytes[i + k] == needle[k]) ++k;
+    }
+    if (k == n) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t Find(const char* bytes, int32_t length, const char* needle, int32_t from) {
+  return FindImpl(bytes, length, needle, from, false);
+}
+
+int32_t FindNoCase(const char* bytes, int32_t length, const char* needle, int32_t from) {
+  return FindImpl(bytes, length, needle, from, true);
+}
+
+bool StartsWithNoCase(const char* bytes, int32_t length, const char* prefix) {
+  if (bytes == nullptr || prefix == nullptr) return false;
+  int32_t i = 0;
+  for (; prefix[i] != '\0'; ++i) {
+    if (i >= length || Lower(bytes[i]) != Lower(prefix[i])) return false;
+  }
+  return true;
+}
+
+bool GetHeaderParameter(const QrvString& value, const char* name, QrvString& out) {
+  out.Clear();
+  const char* p = value.CStr();
+  const int32_t n = value.Length();
+  const int32_t nameLen = static_cast<int32_t>(std::strlen(name));
+  for (int32_t i = 0; i < n; ++i) {
+    if (p[i] != ';') continue;
+    int32_t k = i + 1;
+    while (k < n && (p[k] == ' ' || p[k] == '\t' || p[k] == '\r' || p[k] == '\n')) ++k;
+    if (!StartsWithNoCase(p + k, n - k, name)) continue;
+    k += nameLen;
+    // The name must be followed by '=' or white space, then (after white space) '='.
+    if (k >= n || (p[k] != '=' && !IsWhite(p[k]))) continue;
+    while (k < n && IsWhite(p[k])) ++k;
+    if (k >= n || p[k] != '=') continue;
+    ++k;
+    while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
+    int32_t start = k;
+    if (k < n && p[k] == '"') {
+      start = ++k;
+      while (k < n && p[k] != '"') ++k;
+    } else {
+      while (k < n && !IsWhite(p[k]) && p[k] != ';') ++k;
+    }
+    out.Assign(p + start, k - start);
+    return true;
+  }
+  return false;
+}
+
+void ExtractCharsetText(const char* bytes, int32_t length, QrvString& out) {
+  out.Clear();
+  int32_t i = FindNoCase(bytes, length, "charset=");
+  if (i < 0) return;
+  i += 8;
+  if (i < length && bytes[i] == '"') ++i;
+  int32_t end = i;
+  while (end < length && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '"' &&
+         bytes[end] != '\'' && bytes[end] != ' ')
+    ++end;
+  out.Assign(bytes + i, end - i);
+}
+
+// '=' XY gives one byte whose high nibble is X and low nibble Y (0 when Y is not hex);
+// "=\r\n", "=\r" and "=\n" (with a CR right after that LF) are soft line breaks; a final
+// '=' stays; '=' before anything else is kept with that byte.
+void DecodeQuotedPrintable(const char* bytes, int32_t length, QrvString& out) {
+  out.Clear();
+  if (bytes == nullptr || length <= 0) return;
+  out.Reserve(length);
+  int32_t i = 0;
+  while (i < length) {
+    const char c = bytes[i];
+    if (c != '=' || i + 1 >= length) {
+      out.AppendChar(c);
+      ++i;
+      continue;
+    }
+    const char d = bytes[i + 1];
+    if (IsHexDigit(d)) {
+      if (i + 2 < length) {
+        const char e = bytes[i + 2];
+        out.AppendChar(static_cast<char>((HexValue(d) << 4) | (IsHexDigit(e) ? HexValue(e) : 0)));
+        i += 3;
+      } else {
+        i += 2;  // '=' and a last hex digit yield nothing
+      }
+    } else if (d == '\r') {
+      i += (i + 2 < length && bytes[i + 2] == '\n') ? 3 : 2;
+    } else if (d == '\n') {
+      i += (i + 2 < length && bytes[i + 2] == '\r') ? 3 : 2;
+    } else {
+      out.AppendChar('=');
+      out.AppendChar(d);
+      i += 2;
+    }
+  }
+}
+
+}  // namespace mimetext

@@ -1,0 +1,288 @@
+// QrvMessage: attachment and inline-part lists, their contents, file signatures and images.
+//
+// Both lists come from one pre-order walk over the leaves of the tree; each list keeps at
+// most kMaxListedParts leaves, so a message of many tiny parts cannot grow them without
+// bound. Entry i of every per-list view (names, Content-IDs, contents, lengths) belongs to
+// the same part.
+#include <cstdlib>
+#include <cstring>
+
+#include "model/MimeText.h"
+#include "model/QrvMessage.h"
+#include "model/TransferEncodings.h"
+#include "thumbprints/ImageThumbprints.h"
+
+namespace {
+
+constexpr size_t kMaxListedParts = 1000;  // leaves remembered per list
+constexpr int32_t kSignatureBytes = 40;   // bytes of an attachment matched against signatures
+
+bool StartsWithAny(const QrvString& value, std::initializer_list<const char*> prefixes) {
+  for (const char* prefix : prefixes)
+    if (mimetext::StartsWithNoCase(value, prefix)) return true;
+  return false;
+}
+
+// Removes one leading and one trailing double quote.
+void StripOneQuotePair(QrvString& name) {
+  if (name.EndsWith("\"") && name.Length() > 0) name.Erase(name.Length() - 1, 1);
+  if (name.StartsWithChar('"')) name.Erase(0, 1);
+}
+
+// The text after needle in value (from its first occurrence), cut at ';' when asked.
+QrvString After(const QrvString& value, const char* needle, bool cutAtSemicolon) {
+  const int32_t at = mimetext::Find(value, needle);
+  QrvString name;
+  if (at < 0) return name;
+  const int32_t start = at + static_cast<int32_t>(std::strlen(needle));
+  int32_t end = value.Length();
+  if (cutAtSemicolon) {
+    const int32_t semicolon = value.Find(';', start);
+    if (semicolon >= 0) end = semicolon;
+  }
+  value.Substring(name, start, end - start);
+  name.Trim();
+  StripOneQuotePair(name);
+  return name;
+}
+
+// The attachment name of a leaf, decided by its first qualifying field; false if none.
+bool AttachmentName(const QrvMimeBodyPart& part, QrvString& name) {
+  for (int32_t i = 0; i < part.getHeaderCount(); ++i) {
+    const QrvString& field = *part.getHeaderName(i);
+    const QrvString& value = *part.getHeaderValue(i);
+    if (field.EqualsNoCase("content-disposition") && mimetext::Find(value, "attachment") >= 0 &&
+        mimetext::Find(value, "filename=") >= 0) {
+      name = After(value, "filename=", true);
+      return true;
+    }
+    if (field.EqualsNoCase("content-type") &&
+        StartsWithAny(value, {"application/", "audio/", "text/", "video/"}) &&
+        mimetext::Find(value, "name=") >= 0) {
+      name = After(value, "name=", true);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The inline name of a leaf with a Content-ID or an inline disposition; false when the
+// leaf is not an inline part (or its first disposition/type field excludes it).
+bool InlineName(const QrvMimeBodyPart& part, QrvString& name) {
+  bool qualifies = false;
+  for (int32_t i = 0; i < part.getHeaderCount() && !qualifies; ++i) {
+    const QrvString& field = *part.getHeaderName(i);
+    qualifies = field.EqualsNoCase("content-id") ||
+                (field.EqualsNoCase("content-disposition") &&
+                 mimetext::Find(*part.getHeaderValue(i), "inline") >= 0);
+  }
+  if (!qualifies) return false;
+  bool supplied = false;
+  for (int32_t i = 0; i < part.getHeaderCount(); ++i) {
+    const QrvString& field = *part.getHeaderName(i);
+    const QrvString& value = *part.getHeaderValue(i);
+    const bool disposition = field.EqualsNoCase("content-disposition");
+    if (!disposition && !field.EqualsNoCase("content-type")) continue;
+    if (disposition ? mimetext::Find(value, "attachment") >= 0
+                    : StartsWithAny(value, {"application/", "audio/", "video/"}))
+      return false;
+    if (mimetext::Find(value, "name=") >= 0) {
+      name = After(value, "name=", false);
+      supplied = true;
+    }
+    break;
+  }
+  for (int32_t i = 0; i < part.getHeaderCount() && !supplied; ++i) {
+    if (mimetext::Find(*part.getHeaderValue(i), "name=") >= 0) {
+      name = After(*part.getHeaderValue(i), "name=", false);
+      supplied = true;
+    }
+  }
+  if (!supplied) name.Assign("noname");
+  return true;
+}
+
+QrvString* ContentIdOf(const QrvMimeBodyPart& part) {
+  QrvString* id = new QrvString();
+  const QrvString* value = part.getContentId();
+  if (value == nullptr) return id;
+  id->Assign(*value);
+  if (id->StartsWithChar('<')) id->Erase(0, 1);
+  if (id->EndsWith(">") && id->Length() > 0) id->Erase(id->Length() - 1, 1);
+  return id;
+}
+
+// Pre-order over the leaves; the tree depth is bounded, so the recursion is too.
+template <class Fn>
+void ForEachLeaf(QrvMimeBodyPart* part, Fn& fn) {
+  QrvMimeMultipart* multipart = part->getMultipart();
+  if (multipart == nullptr) {
+    fn(part);
+    return;
+  }
+  for (int32_t i = 0; i < multipart->getPartCount(); ++i) ForEachLeaf(multipart->getPart(i), fn);
+}
+
+char* CopyBlock(const char* bytes, int32_t length) {
+  char* block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+  if (block == nullptr) return nullptr;
+  if (length > 0) std::memcpy(block, bytes, static_cast<size_t>(length));
+  block[length] = '\0';
+  return block;
+}
+
+}  // namespace
+
+void QrvMessage::collectParts() {
+  if (m_partsDone) return;
+  m_partsDone = true;
+  auto visit = [this](QrvMimeBodyPart* leaf) {
+    QrvString name;
+    if (m_attachParts.size() < kMaxListedParts && AttachmentName(*leaf, name)) {
+      m_attachParts.push_back(leaf);
+      m_attachNames.Push(new QrvString(name));
+      m_attachContentIds.Push(ContentIdOf(*leaf));
+    }
+    if (m_inlineParts.size() < kMaxListedParts && InlineName(*leaf, name)) {
+      m_inlineParts.push_back(leaf);
+      m_inlineNames.Push(new QrvString(name));
+      m_inlineContentIds.Push(ContentIdOf(*leaf));
+    }
+  };
+  ForEachLeaf(this, visit);
+}
+
+const QrvStringVector& QrvMessage::getAttachmentNames() { collectParts(); return m_attachNames; }
+const QrvStringVector& QrvMessage::getAttachmentContentIds() { collectParts(); return m_attachContentIds; }
+const QrvStringVector& QrvMessage::getInlineNames() { collectParts(); return m_inlineNames; }
+const QrvStringVector& QrvMessage::getInlineContentIds() { collectParts(); return m_inlineContentIds; }
+int32_t QrvMessage::getAttachmentCount() { return getAttachmentNames().Count(); }
+int32_t QrvMessage::getInlineCount() { return getInlineNames().Count(); }
+
+// Base64 parts are decoded; 7bit, 8bit (attachments only) and quoted-printable parts are
+// copied as they are; any other transfer encoding gives an empty entry.
+void QrvMessage::computeContents(bool attachments) {
+  collectParts();
+  std::vector<QrvMimeBodyPart*>& parts = attachments ? m_attachParts : m_inlineParts;
+  QrvPtrVector& contents = attachments ? m_attachContents : m_inlineContents;
+  QrvStringVector& lengths = attachments ? m_attachLengths : m_inlineLengths;
+  for (QrvMimeBodyPart* part : parts) {
+    const QrvString* encoding = part->getTransferEncoding();
+    const QrvString* body = part->getBody();
+    QrvString content;
+    if (encoding != nullptr && body != nullptr) {
+      if (encoding->EqualsNoCase("base64")) {
+        Utils::base64Decode(body->CStr(), body->Length(), &content);
+      } else if (encoding->EqualsNoCase("7bit") || encoding->EqualsNoCase("quoted-printable") ||
+                 (attachments && encoding->EqualsNoCase("8bit"))) {
+        content.Assign(*body);
+      }
+    }
+    char* block = CopyBlock(content.CStr(), content.Length());
+    contents.Push(block);
+    QrvString* length = new QrvString();
+    length->AssignInt(block == nullptr ? 0 : content.Length());
+    lengths.Push(length);
+  }
+}
+
+static const char* ContentAt(QrvPtrVector& contents, QrvStringVector& lengths, int32_t i,
+                             int32_t* outLength) {
+  if (outLength != nullptr) *outLength = 0;
+  if (i < 0 || i >= contents.Count()) return nullptr;
+  const char* block = static_cast<const char*>(contents.At(i));
+  if (outLength != nullptr && block != nullptr) *outLength = lengths.At(i)->ToInt(0);
+  return block;
+}
+
+const char* QrvMessage::getAttachmentContent(int32_t i, int32_t* outLength) {
+  if (!m_attachContentsDone) {
+    m_attachContentsDone = true;
+    computeContents(true);
+  }
+  return ContentAt(m_attachContents, m_attachLengths, i, outLength);
+}
+
+const char* QrvMessage::getInlineContent(int32_t i, int32_t* outLength) {
+  if (!m_inlineContentsDone) {
+    m_inlineContentsDone = true;
+    computeContents(false);
+  }
+  return ContentAt(m_inlineContents, m_inlineLengths, i, outLength);
+}
+
+void QrvMessage::computeSignatures() {
+  m_signaturesDone = true;
+  for (int32_t i = 0; i < getAttachmentCount(); ++i) {
+    int32_t length = 0;
+    const char* content = getAttachmentContent(i, &length);
+    if (content == nullptr || length <= 0) continue;
+    QrvString category, extension, description;
+    if (!MatchFileSignature(reinterpret_cast<const uint8_t*>(content),
+                            length < kSignatureBytes ? length : kSignatureBytes, category,
+                            extension, description))
+      continue;
+    m_categories.Push(new QrvString(category));
+    m_extensions.Push(new QrvString(extension));
+    m_descriptions.Push(new QrvString(description));
+  }
+}
+
+const QrvStringVector& QrvMessage::getAttachmentCategories() {
+  if (!m_signaturesDone) computeSignatures();
+  return m_categories;
+}
+const QrvStringVector& QrvMessage::getAttachmentExtensions() {
+  if (!m_signaturesDone) computeSignatures();
+  return m_extensions;
+}
+const QrvStringVector& QrvMessage::getAttachmentDescriptions() {
+  if (!m_signaturesDone) computeSignatures();
+  return m_descriptions;
+}
+
+void QrvMessage::computeImages(bool attachments) {
+  const int32_t count = attachments ? getAttachmentCount() : getInlineCount();
+  const QrvStringVector& names = attachments ? m_attachNames : m_inlineNames;
+  QrvStringVector& types = attachments ? m_attachImageTypes : m_inlineImageTypes;
+  QrvStringVector& indexes = attachments ? m_attachImageIndexes : m_inlineImageIndexes;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t length = 0;
+    const char* content = attachments ? getAttachmentContent(i, &length) : getInlineContent(i, &length);
+    if (content == nullptr || length <= 0) continue;
+    int type = 0;
+    bool sameType = false;
+    if (!RecogniseImage(names.At(i)->CStr(), reinterpret_cast<const uint8_t*>(content), length,
+                        &type, &sameType))
+      continue;
+    QrvString* typeText = new QrvString();
+    typeText->AssignInt(type);
+    types.Push(typeText);
+    QrvString* indexText = new QrvString();
+    indexText->AssignInt(i);
+    indexes.Push(indexText);
+  }
+}
+
+const QrvStringVector& QrvMessage::getInlineImageTypes() {
+  if (!m_inlineImagesDone) {
+    m_inlineImagesDone = true;
+    computeImages(false);
+  }
+  return m_inlineImageTypes;
+}
+const QrvStringVector& QrvMessage::getInlineImageIndexes() {
+  getInlineImageTypes();
+  return m_inlineImageIndexes;
+}
+const QrvStringVector& QrvMessage::getAttachmentImageTypes() {
+  if (!m_attachImagesDone) {
+    m_attachImagesDone = true;
+    computeImages(true);
+  }
+  return m_attachImageTypes;
+}
+const QrvStringVector& QrvMessage::getAttachmentImageIndexes() {
+  getAttachmentImageTypes();
+  return m_attachImageIndexes;
+}
