@@ -2,6 +2,7 @@
 #include "addin/COutlookShimServices.h"
 
 #include "model/QrvHashTable.h"
+#include "net/ThumbprintReport.h"
 
 COutlookShimServices::COutlookShimServices() : QrvShimServices("OutlookHelperShim", nullptr, 0) {}
 
@@ -20,5 +21,5 @@ bool COutlookShimServices::GetPluginsDir(QrvString& out) {
 int32_t COutlookShimServices::Reserved43(const char*) { return 0; }
 
 void COutlookShimServices::ReportThumbprints(QrvStringMap* table) {
-  if (table == nullptr) return;
+  SubmitThumbprintReport(table);
 }
