@@ -15,7 +15,7 @@ function(qrv_subsystem name)
     QRV_SOURCE_DIR="${QRV_SOURCE_DIR}" QRV_DATA_DIR="${QRV_SOURCE_DIR}/data")
   target_link_libraries(qrv_${name} PUBLIC
     ZLIB::ZLIB OpenSSL::Crypto EXPAT::EXPAT CURL::libcurl PkgConfig::PCRE2 PkgConfig::GSF
-    Threads::Threads ${CMAKE_DL_LIBS})
+    PkgConfig::MHD Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
 # Tests of one subsystem: tests/<dir>/*.cpp make the executable test_<dir>.

@@ -6,7 +6,7 @@ SUDO=""
 PACKAGES=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   zlib1g-dev libssl-dev openssl libexpat1-dev libpcre2-dev libcurl4-openssl-dev libgsf-1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmicrohttpd-dev
   python3 nodejs npm wamerican procps
 )
 missing=()

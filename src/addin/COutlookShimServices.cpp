@@ -2,6 +2,7 @@
 #include "addin/COutlookShimServices.h"
 
 #include "model/QrvHashTable.h"
+#include "net/Deployment.h"
 #include "net/ThumbprintReport.h"
 
 COutlookShimServices::COutlookShimServices() : QrvShimServices("OutlookHelperShim", nullptr, 0) {}
@@ -9,13 +10,17 @@ COutlookShimServices::COutlookShimServices() : QrvShimServices("OutlookHelperShi
 COutlookShimServices::~COutlookShimServices() = default;
 
 bool COutlookShimServices::GetInstallDir(QrvString& out) {
-  out.Clear();
-  return false;
+  out = ReadProductKeyString("Install Path");
+  return !out.IsEmpty();
 }
 
+// No test of the directory: the engine only builds paths from it.
 bool COutlookShimServices::GetPluginsDir(QrvString& out) {
-  out.Clear();
-  return false;
+  out = ReadProductKeyString("Install Path");
+  if (out.IsEmpty()) return false;
+  out.EnsureTrailingSlash();
+  out.Append("plugins");
+  return true;
 }
 
 int32_t COutlookShimServices::Reserved43(const char*) { return 0; }

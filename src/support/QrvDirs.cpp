@@ -15,6 +15,7 @@
 
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
+#include "platform/Registry.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr char kSep = QrvString::kPathSeparator;
 constexpr int32_t kMaxMakeDirsPath = 2000;   // MakeDirs works on a copy of at most this size
 constexpr int32_t kMaxMakeDirsLevels = 2000; // and climbs at most this many levels
 constexpr int kMaxRemoveDepth = 256;         // RemoveDirectoryTree gives up below this depth
+constexpr size_t kMaxRegistryText = 999;     // registry strings are read into 1,000 bytes
 
 const char* const kProductKey = "Software\\Quorvane\\Zelvo Quorvane Plivet for Outlook";
 const char* const kSharedKey = "Software\\Velquist";
@@ -38,13 +40,17 @@ const char* const kSharedDirName = "Velquist";
 
 bool IsSep(char c) { return c == kSep; }
 
-// A registry string of the given root; empty when missing. (Registry access is wired in
-// once the registry file lands; until then every value reads as missing.)
+// A registry string of the given root, read as into a 1,000-byte buffer: the text up to its
+// terminator, missing when longer than 999 bytes. The value type is not tested.
 QrvString ReadRegistryText(bool machine, const char* subkey, const char* name) {
-  (void)machine;
-  (void)subkey;
-  (void)name;
-  return QrvString();
+  RegistryValue value;
+  RegistryRoot root = machine ? RegistryRoot::kLocalMachine : RegistryRoot::kCurrentUser;
+  if (PlatformRegistry().ReadValue(root, subkey, name, &value) != RegistryStatus::kOk)
+    return QrvString();
+  size_t end = value.data.find('\0');
+  if (end == std::string::npos) end = value.data.size();
+  if (end > kMaxRegistryText) return QrvString();
+  return QrvString(value.data.data(), static_cast<int32_t>(end));
 }
 
 void Join(QrvString& path, const char* component) {

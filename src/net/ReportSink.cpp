@@ -1,0 +1,356 @@
+// The loopback report sink on libmicrohttpd (one thread per connection).
+#include "net/ReportSink.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "net/QrvDES.h"
+#include "net/QrvMd5.h"
+
+namespace {
+
+constexpr unsigned kConnectionLimit = 64;     // concurrent connections served
+constexpr unsigned kConnectionTimeoutS = 30;  // an idle connection is closed after this
+constexpr size_t kMaxArchiveBytes = 64u << 20;
+
+// Per-request state: the raw URI (from the URI log callback) and the collected body.
+struct RequestState {
+  std::string uri;
+  std::string body;
+  bool tooLarge = false;
+  bool headersSeen = false;  // the first call only announces the request
+};
+
+int64_t NowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+  size_t n = strlen(tail);
+  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// Length of the valid UTF-8 sequence at p (at most left bytes), 0 when there is none.
+size_t Utf8Length(const unsigned char* p, size_t left) {
+  size_t n = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 && p[0] < 0xE0 ? 2 : 0;
+  if (n == 0 || n > left) return 0;
+  for (size_t i = 1; i < n; ++i)
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  if (n == 3 && ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0))) return 0;
+  if (n == 4 && ((p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] >= 0x90))) return 0;
+  return n;
+}
+
+void AppendBodyLines(std::ostringstream& json, const std::string& body) {
+  json << "\"lines\":[";
+  size_t start = 0;
+  bool first = true;
+  while (start < body.size()) {
+    size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    std::string line = body.substr(start, end - start);
+    start = end + 1;
+    json << (first ? "" : ",");
+    first = false;
+    size_t tab1 = line.find('\t');
+    size_t tab2 = line.rfind('\t');
+    if (tab1 == std::string::npos || tab2 == tab1) {
+      json << "{\"raw\":" << JsonString(line) << "}";
+      continue;
+    }
+    json << "{\"key\":" << JsonString(line.substr(0, tab1))
+         << ",\"value\":" << JsonString(line.substr(tab1 + 1, tab2 - tab1 - 1))
+         << ",\"action\":" << JsonString(line.substr(tab2 + 1)) << "}";
+  }
+  json << "]";
+}
+
+void AppendCommon(std::ostringstream& json, const char* kind, const SinkRequest& request) {
+  json << "{\"kind\":\"" << kind << "\",\"receivedMs\":" << request.receivedMs
+       << ",\"remote\":" << JsonString(request.remote) << ",\"method\":" << JsonString(request.method)
+       << ",\"path\":" << JsonString(request.path) << ",\"query\":" << JsonString(request.query)
+       << ",\"userAgent\":" << JsonString(request.userAgent) << ",\"contentType\":"
+       << (request.hasContentType ? JsonString(request.contentType) : std::string("null"));
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t left = text.size();
+  char escape[8];
+  while (left > 0) {
+    unsigned char c = *p;
+    size_t n = 1;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if ((n = Utf8Length(p, left)) > 0) {
+      out.append(reinterpret_cast<const char*>(p), n);
+    } else {
+      n = 1;
+      snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    }
+    p += n;
+    left -= n;
+  }
+  return out + "\"";
+}
+
+std::string QueryValue(const std::string& query, const char* key) {
+  std::string prefix = std::string(key) + "=";
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t end = query.find('&', pos);
+    if (end == std::string::npos) end = query.size();
+    if (query.compare(pos, prefix.size(), prefix) == 0)
+      return query.substr(pos + prefix.size(), end - pos - prefix.size());
+    pos = end + 1;
+  }
+  return "";
+}
+
+std::string ReportJsonLine(const SinkRequest& request, const std::string& keyText, bool* chksumOk) {
+  std::string chksum = QueryValue(request.query, "chksum");
+  QrvString md5 = QrvMd5::HexDigest(request.body.data(), static_cast<int32_t>(request.body.size()));
+  bool ok = chksum == md5.CStr();
+  if (chksumOk != nullptr) *chksumOk = ok;
+  std::string eguid = QueryValue(request.query, "eguid");
+  std::ostringstream json;
+  AppendCommon(json, "report", request);
+  json << ",\"eguid\":" << JsonString(eguid)
+       << ",\"version\":" << JsonString(QueryValue(request.query, "version"))
+       << ",\"reported\":" << JsonString(QueryValue(request.query, "reported"))
+       << ",\"chksum\":" << JsonString(chksum) << ",\"bodyMd5\":\"" << md5.CStr()
+       << "\",\"chksumOk\":" << (ok ? "true" : "false") << ",\"identity\":";
+  DecryptedGuid guid;
+  if (DecryptEncryptedGuid(keyText.c_str(), eguid.c_str(), guid)) {
+    json << "{\"brand\":" << JsonString(guid.brand.CStr()) << ",\"version\":" << int(guid.version)
+         << ",\"digits\":" << JsonString(guid.identity.CStr())
+         << ",\"encryptedMs\":" << guid.timeMs << "}";
+  } else {
+    json << "null";
+  }
+  json << ",\"bodyLength\":" << request.body.size() << ",";
+  AppendBodyLines(json, request.body);
+  json << "}";
+  return json.str();
+}
+
+std::string ConfigJsonLine(const SinkRequest& request) {
+  std::ostringstream json;
+  AppendCommon(json, "config", request);
+  for (const char* key : {"configVersion", "productVersion", "brand", "guid"})
+    json << ",\"" << key << "\":" << JsonString(QueryValue(request.query, key));
+  json << "}";
+  return json.str();
+}
+
+// ---- the server ------------------------------------------------------------------------
+
+namespace {
+
+void* OnUri(void*, const char* uri, struct MHD_Connection*) {
+  auto* state = new RequestState;
+  state->uri = uri != nullptr ? uri : "";
+  return state;
+}
+
+void OnCompleted(void*, struct MHD_Connection*, void** context, enum MHD_RequestTerminationCode) {
+  delete static_cast<RequestState*>(*context);
+  *context = nullptr;
+}
+
+std::string HeaderValue(struct MHD_Connection* connection, const char* name, bool* present) {
+  const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  if (present != nullptr) *present = value != nullptr;
+  return value != nullptr ? value : "";
+}
+
+std::string RemoteAddress(struct MHD_Connection* connection) {
+  const union MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (info == nullptr || info->client_addr == nullptr) return "";
+  char text[INET6_ADDRSTRLEN] = {};
+  const sockaddr* addr = info->client_addr;
+  if (addr->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
+  else if (addr->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, text, sizeof text);
+  return text;
+}
+
+MHD_Result Answer(struct MHD_Connection* connection, int status, const std::string& contentType,
+                  const std::string& text) {
+  struct MHD_Response* response = MHD_create_response_from_buffer(
+      text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+  if (response == nullptr) return MHD_NO;
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.c_str());
+  MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(status), response);
+  MHD_destroy_response(response);
+  return result;
+}
+
+MHD_Result OnRequest(void* user, struct MHD_Connection* connection, const char* url,
+                     const char* method, const char*, const char* uploadData,
+                     size_t* uploadSize, void** context) {
+  auto* sink = static_cast<ReportSink*>(user);
+  auto* state = static_cast<RequestState*>(*context);
+  if (state == nullptr) return MHD_NO;
+  if (!state->headersSeen) {
+    state->headersSeen = true;
+    return MHD_YES;
+  }
+  if (*uploadSize > 0) {  // a piece of the body
+    if (state->body.size() + *uploadSize > kMaxSinkBody) state->tooLarge = true;
+    if (!state->tooLarge) state->body.append(uploadData, *uploadSize);
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  if (state->tooLarge) return Answer(connection, 413, "text/plain", "too large\n");
+  SinkRequest request;
+  request.method = method != nullptr ? method : "";
+  request.path = url != nullptr ? url : "";
+  size_t mark = state->uri.find('?');
+  if (mark != std::string::npos) request.query = state->uri.substr(mark + 1);
+  request.userAgent = HeaderValue(connection, MHD_HTTP_HEADER_USER_AGENT, nullptr);
+  request.contentType =
+      HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE, &request.hasContentType);
+  request.body = std::move(state->body);
+  request.remote = RemoteAddress(connection);
+  request.receivedMs = NowMs();
+  int status = 500;
+  std::string contentType;
+  std::string answer;
+  sink->Handle(request, &status, &contentType, &answer);
+  return Answer(connection, status, contentType, answer);
+}
+
+}  // namespace
+
+ReportSink::ReportSink(ReportSinkOptions options) : m_options(std::move(options)) {
+  if (m_options.keyText.empty()) m_options.keyText = kReportGuidKey;
+}
+
+ReportSink::~ReportSink() { Stop(); }
+
+bool ReportSink::Start(std::string* error) {
+  if (!m_options.outputPath.empty()) {
+    m_outputFd = open(m_options.outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (m_outputFd < 0) {
+      if (error != nullptr) *error = "cannot open " + m_options.outputPath + ": " + strerror(errno);
+      return false;
+    }
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(m_options.port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  struct MHD_Daemon* daemon = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG, 0,
+      nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &addr,
+      MHD_OPTION_URI_LOG_CALLBACK, &OnUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted,
+      nullptr, MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
+      kConnectionTimeoutS, MHD_OPTION_END);
+  if (daemon == nullptr) {
+    if (error != nullptr) *error = "cannot listen on 127.0.0.1:" + std::to_string(m_options.port);
+    Stop();
+    return false;
+  }
+  m_daemon = daemon;
+  const union MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
+  m_port = info != nullptr ? info->port : m_options.port;
+  return true;
+}
+
+void ReportSink::Stop() {
+  if (m_daemon != nullptr) {
+    MHD_stop_daemon(static_cast<struct MHD_Daemon*>(m_daemon));
+    m_daemon = nullptr;
+  }
+  if (m_outputFd >= 0) {
+    close(m_outputFd);
+    m_outputFd = -1;
+  }
+}
+
+int64_t ReportSink::ReportCount() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_reports;
+}
+
+bool ReportSink::AppendLine(const std::string& line) {
+  std::string record = line + "\n";
+  std::lock_guard<std::mutex> guard(m_lock);
+  int fd = m_outputFd >= 0 ? m_outputFd : STDOUT_FILENO;
+  size_t done = 0;
+  while (done < record.size()) {
+    ssize_t n = write(fd, record.data() + done, record.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void ReportSink::Handle(const SinkRequest& request, int* status, std::string* contentType,
+                        std::string* answer) {
+  *contentType = "text/plain";
+  if (EndsWith(request.path, "/tpreport")) {
+    bool ok = false;
+    std::string line = ReportJsonLine(request, m_options.keyText, &ok);
+    AppendLine(line);
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      ++m_reports;
+    }
+    *status = ok ? 200 : 400;
+    *answer = ok ? "OK\n" : "checksum mismatch\n";
+    return;
+  }
+  if (EndsWith(request.path, "/config.xml")) {
+    AppendLine(ConfigJsonLine(request));
+    std::ifstream in(m_options.archivePath, std::ios::binary);
+    if (m_options.archivePath.empty() || !in) {
+      *status = 404;
+      *answer = "no configuration archive\n";
+      return;
+    }
+    std::string text;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+      text.append(chunk, static_cast<size_t>(in.gcount()));
+      if (text.size() > kMaxArchiveBytes) break;
+    }
+    if (text.size() > kMaxArchiveBytes) {
+      *status = 500;
+      *answer = "archive too large\n";
+      return;
+    }
+    *status = 200;
+    *contentType = "text/xml";
+    *answer = std::move(text);
+    return;
+  }
+  *status = 404;
+  *answer = "not found\n";
+}
