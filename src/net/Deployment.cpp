@@ -1,27 +1,16 @@
 // Deployment settings read from the product key.
 #include "net/Deployment.h"
 
-#include <string>
+#include "support/Registry.h"
 
-#include "platform/Registry.h"
-
-const char* const kProductKeyPath = "SOFTWARE\\Quorvane\\Zelvo Quorvane Plivet for Outlook";
+const char* const kProductKeyPath = kProductKey;
 const char* const kDefaultReportServerHost = "127.0.0.1:18225";
 const char* const kDefaultHelpServerHost = "127.0.0.1:18225";
 
-namespace {
-constexpr size_t kMaxRegistryText = 999;  // registry strings are read into 1,000 bytes
-}
-
 QrvString ReadProductKeyString(const char* valueName) {
-  RegistryValue value;
-  if (PlatformRegistry().ReadValue(RegistryRoot::kCurrentUser, kProductKeyPath, valueName,
-                                   &value) != RegistryStatus::kOk)
-    return QrvString();
-  size_t end = value.data.find('\0');
-  if (end == std::string::npos) end = value.data.size();
-  if (end > kMaxRegistryText) return QrvString();
-  return QrvString(value.data.data(), static_cast<int32_t>(end));
+  QrvString value;
+  if (!ReadStrFromRegistryHKCU(kProductKey, valueName, value)) value.Clear();
+  return value;
 }
 
 static QrvString HostSetting(const char* valueName, const char* fallback) {

@@ -16,6 +16,7 @@
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
 #include "platform/Registry.h"
+#include "support/Registry.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ constexpr char kSep = QrvString::kPathSeparator;
 constexpr int32_t kMaxMakeDirsPath = 2000;   // MakeDirs works on a copy of at most this size
 constexpr int32_t kMaxMakeDirsLevels = 2000; // and climbs at most this many levels
 constexpr int kMaxRemoveDepth = 256;         // RemoveDirectoryTree gives up below this depth
-constexpr size_t kMaxRegistryText = 999;     // registry strings are read into 1,000 bytes
 
-const char* const kProductKey = "Software\\Quorvane\\Zelvo Quorvane Plivet for Outlook";
 const char* const kSharedKey = "Software\\Velquist";
 const char* const kGatewayKey = "Software\\Quorvane\\Gateway";
 const char* const kGatewayDbKey = "Software\\Quorvane\\Gateway\\Database";
@@ -40,17 +39,23 @@ const char* const kSharedDirName = "Velquist";
 
 bool IsSep(char c) { return c == kSep; }
 
-// A registry string of the given root, read as into a 1,000-byte buffer: the text up to its
-// terminator, missing when longer than 999 bytes. The value type is not tested.
+// A registry string, read as into a 1,000-byte buffer: the text up to its terminator,
+// missing when longer than 999 bytes. The value type is not tested.
 QrvString ReadRegistryText(bool machine, const char* subkey, const char* name) {
+  QrvString text;
+  if (!machine) {
+    if (!ReadStrFromRegistryHKCU(subkey, name, text)) text.Clear();
+    return text;
+  }
   RegistryValue value;
-  RegistryRoot root = machine ? RegistryRoot::kLocalMachine : RegistryRoot::kCurrentUser;
-  if (PlatformRegistry().ReadValue(root, subkey, name, &value) != RegistryStatus::kOk)
-    return QrvString();
+  if (PlatformRegistry().ReadValue(RegistryRoot::kLocalMachine, subkey, name, &value) !=
+      RegistryStatus::kOk)
+    return text;
   size_t end = value.data.find('\0');
   if (end == std::string::npos) end = value.data.size();
-  if (end > kMaxRegistryText) return QrvString();
-  return QrvString(value.data.data(), static_cast<int32_t>(end));
+  if (end < static_cast<size_t>(kRegistryStringBufferSize))
+    text.Assign(value.data.data(), static_cast<int32_t>(end));
+  return text;
 }
 
 void Join(QrvString& path, const char* component) {
