@@ -301,7 +301,10 @@ void QrvDirs::GetLockFilePath(QrvString& out, const char* name) {
 }
 
 bool QrvDirs::GetConfigDir(QrvString& out) {
-  return SimpleRequest(out, kBaseData, "config", true, true);
+  GetDataDir(out, true);
+  out.Append("config");
+  out.EnsureTrailingSlash();
+  return PathExists(out.CStr());
 }
 
 // ---- platform folders ------------------------------------------------------------------

@@ -74,7 +74,8 @@ class QrvDirs {
   void GetReportDbDir(QrvString& out) const { out.Assign(m_reportDbDir); }
   void GetSpoolDir(QrvString& out) const { out.Assign(m_spoolDir); }
   void GetDbEngineDir(QrvString& out) const { out.Assign(m_dbEngineDir); }
-  // Configuration directory of the gateway (data \ "config" \); used for perimeter hosts.
+  // Configuration directory of the gateway (data \ "config" \, not created); true when it
+  // exists. Used for perimeter hosts.
   bool GetConfigDir(QrvString& out);
 
   // Base directory (kind) followed by the non-empty components; see QrvDirs.cpp.
