@@ -8,7 +8,7 @@ class Reader : public QrvXmlParserEx {
  public:
   long sum = 0;
   void beginElement(xmlTag* tag) override {
-    sum += tag->getAttrInt("n", 0) + tag->depth + tag->path.Length();
+    sum += static_cast<long>(tag->getAttrInt("n", 0)) + tag->depth + tag->path.Length();
     sum += tag->getAttrBool("b", false) ? 1 : 0;
     if (tag->getAttr("a", nullptr) != nullptr) ++sum;
   }
