@@ -49,7 +49,9 @@ QrvString::QrvString(const char* bytes, int32_t length) {
 QrvString::QrvString(const QrvString& other) { Assign(other.CStr(), other.m_length); }
 
 QrvString::QrvString(QrvString&& other) noexcept
-    : m_length(other.m_length), m_capacity(other.m_capacity), m_buffer(other.m_buffer) {
+    : m_length(other.m_length), m_capacity(other.m_capacity), m_buffer(other.m_buffer),
+      m_mayHoldZero(other.m_mayHoldZero) {
+  other.m_mayHoldZero = false;
   other.m_length = 0;
   other.m_capacity = 0;
   other.m_buffer = nullptr;
@@ -74,6 +76,7 @@ QrvString& QrvString::operator=(QrvString&& other) noexcept {
     m_length = std::exchange(other.m_length, 0);
     m_capacity = std::exchange(other.m_capacity, 0);
     m_buffer = std::exchange(other.m_buffer, nullptr);
+    m_mayHoldZero = std::exchange(other.m_mayHoldZero, false);
   }
   return *this;
 }
@@ -90,6 +93,7 @@ void QrvString::Release() {
   m_buffer = nullptr;
   m_length = 0;
   m_capacity = 0;
+  m_mayHoldZero = false;
 }
 
 // Makes room for n characters (n + 1 bytes). Assignment grows to n + 11 bytes, appends to
@@ -129,7 +133,10 @@ char QrvString::CharAt(int32_t pos) const {
 }
 
 void QrvString::SetCharAt(int32_t pos, char byte) {
-  if (pos >= 0 && pos < m_length) m_buffer[pos] = byte;
+  if (pos >= 0 && pos < m_length) {
+    m_buffer[pos] = byte;
+    if (byte == 0) m_mayHoldZero = true;
+  }
 }
 
 bool QrvString::Reserve(int32_t n) { return Grow(n, false); }
@@ -138,6 +145,7 @@ bool QrvString::SetLength(int32_t len) {
   if (m_buffer == nullptr || len < 0 || len >= m_capacity) return false;
   m_length = len;
   m_buffer[len] = 0;
+  m_mayHoldZero = true;  // written through Buffer(): contents unknown
   return true;
 }
 
@@ -164,6 +172,7 @@ bool QrvString::Assign(const char* bytes, int32_t length) {
   if (length > 0) std::memmove(m_buffer, bytes, static_cast<size_t>(length));
   m_length = length;
   m_buffer[length] = 0;
+  m_mayHoldZero = length > 0 && std::memchr(m_buffer, 0, static_cast<size_t>(length)) != nullptr;
   return true;
 }
 
@@ -180,6 +189,7 @@ bool QrvString::AssignInt(int value) {
 
 void QrvString::Clear() {
   m_length = 0;
+  m_mayHoldZero = false;
   if (m_buffer != nullptr) m_buffer[0] = 0;
 }
 
@@ -200,6 +210,8 @@ bool QrvString::Append(const char* bytes, int32_t length) {
   if (!Grow(m_length + length, true)) return false;
   if (inside) bytes = m_buffer + offset;
   std::memmove(m_buffer + m_length, bytes, static_cast<size_t>(length));
+  if (!m_mayHoldZero && std::memchr(m_buffer + m_length, 0, static_cast<size_t>(length)) != nullptr)
+    m_mayHoldZero = true;
   m_length += length;
   m_buffer[m_length] = 0;
   return true;
@@ -220,6 +232,7 @@ bool QrvString::AppendChar(char byte) {
   }
   m_buffer[m_length++] = byte;
   m_buffer[m_length] = 0;
+  if (byte == 0) m_mayHoldZero = true;
   return true;
 }
 
@@ -253,6 +266,7 @@ bool QrvString::AppendLatin1AsUtf8(const char* bytes, int32_t length) {
   char* out = m_buffer + m_length;
   for (int32_t i = 0; i < length; ++i) {
     auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0) m_mayHoldZero = true;
     if (b < 0x80) {
       *out++ = static_cast<char>(b);
     } else if (b < 0xC0) {
@@ -265,15 +279,24 @@ bool QrvString::AppendLatin1AsUtf8(const char* bytes, int32_t length) {
   }
   m_length = static_cast<int32_t>(out - m_buffer);
   m_buffer[m_length] = 0;
-  // Drop zero bytes, at most kMaxZeroRemovals of them.
-  int32_t removed = 0, w = 0;
-  for (int32_t r = 0; r < m_length; ++r) {
+  // Drop zero bytes of the whole string, at most kMaxZeroRemovals of them. The scan is
+  // skipped when the string is known to hold none, so converting a long text piece by
+  // piece stays linear.
+  if (!m_mayHoldZero) return true;
+  const void* firstZero = std::memchr(m_buffer, 0, static_cast<size_t>(m_length));
+  m_mayHoldZero = false;
+  if (firstZero == nullptr) return true;
+  int32_t removed = 0;
+  auto w = static_cast<int32_t>(static_cast<const char*>(firstZero) - m_buffer);
+  for (int32_t r = w; r < m_length; ++r) {
     if (m_buffer[r] == 0 && removed < kMaxZeroRemovals) {
       ++removed;
       continue;
     }
     m_buffer[w++] = m_buffer[r];
   }
+  if (removed == kMaxZeroRemovals && std::memchr(m_buffer, 0, static_cast<size_t>(w)) != nullptr)
+    m_mayHoldZero = true;  // more than the cap: the rest stay
   m_length = w;
   m_buffer[m_length] = 0;
   return true;
@@ -297,6 +320,7 @@ bool QrvString::AppendUtf8AsLatin1(const char* bytes, int32_t length) {
   while (i < length) {
     unsigned char b = in[i];
     if (b < 0x7F) {
+      if (b == 0) m_mayHoldZero = true;
       *out++ = static_cast<char>(b);
       ++i;
       continue;

@@ -35,7 +35,11 @@ class QrvString {
   int32_t Length() const { return m_length; }
   int32_t Capacity() const { return m_capacity; }
   const char* CStr() const;  // never null
-  char* Buffer() { return m_buffer; }  // may be null; the caller keeps within Length()
+  // May be null; the caller keeps within Length() (or Capacity() before SetLength).
+  char* Buffer() {
+    m_mayHoldZero = true;  // the caller may write any byte
+    return m_buffer;
+  }
   bool IsEmpty() const { return m_length == 0; }
   char CharAt(int32_t pos) const;            // 0 outside [0, length)
   void SetCharAt(int32_t pos, char byte);    // ignored outside [0, length)
@@ -130,4 +134,7 @@ class QrvString {
   int32_t m_length = 0;
   int32_t m_capacity = 0;
   char* m_buffer = nullptr;
+  // False guarantees that no zero byte lies in [0, length): AppendLatin1AsUtf8 then skips
+  // its scan of the whole string, so converting a long text piece by piece stays linear.
+  bool m_mayHoldZero = false;
 };

@@ -350,6 +350,27 @@ TEST(QrvStringConvert, Latin1AsUtf8) {
   ASSERT_TRUE(s.AppendLatin1AsUtf8(zeros.data(), 105));
   EXPECT_EQ(s.Length(), 4);
   EXPECT_FALSE(s.AppendLatin1AsUtf8(nullptr, 1));
+
+  // Zero bytes that reached the string by any route before the conversion go as well.
+  struct Route { const char* name; void (*put)(QrvString&); };
+  const Route routes[] = {
+      {"counted append", [](QrvString& t) { t.Append("a\0b", 3); }},
+      {"assign", [](QrvString& t) { t.Assign("a\0b", 3); }},
+      {"append char", [](QrvString& t) { t.Assign("ab"); t.AppendChar(0); }},
+      {"set char", [](QrvString& t) { t.Assign("ab"); t.SetCharAt(1, 0); }},
+      {"buffer", [](QrvString& t) { t.Assign("ab"); t.Buffer()[0] = 0; }},
+      {"utf8 as latin1", [](QrvString& t) { t.AppendUtf8AsLatin1("a\0", 2); }},
+  };
+  for (const Route& route : routes) {
+    QrvString t;
+    route.put(t);
+    QrvString copy(t);
+    ASSERT_TRUE(copy.AppendLatin1AsUtf8("\xE9", 1));
+    EXPECT_EQ(std::string(copy.CStr()).find('\0'), std::string::npos) << route.name;
+    EXPECT_EQ(copy.CountChar(0), 0) << route.name;
+    ASSERT_TRUE(t.AppendLatin1AsUtf8("\xE9", 1));
+    EXPECT_EQ(t.CountChar(0), 0) << route.name;
+  }
 }
 
 TEST(QrvStringConvert, Utf8AsLatin1) {
