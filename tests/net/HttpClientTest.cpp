@@ -2,13 +2,19 @@
 #include "net/HttpClient.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TestHttpServer.h"
 
@@ -117,6 +123,36 @@ TEST(HttpClient, ServerSlowerThanTheLimitTimesOutAtTheLimit) {
     EXPECT_EQ(client.Get("ftp://127.0.0.1/", nullptr, 500), 0);
     EXPECT_EQ(client.LastError(), kHttpErrorUnrecognizedScheme);
   }
+}
+
+// The limit holds while the connection is still being made: a listener whose accept queue
+// is full drops further connection attempts, so connect never completes.
+TEST(HttpClient, TimeLimitCoversTheConnection) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  socklen_t length = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {  // fill the accept queue; later attempts hang in SYN_SENT
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  HttpClient client("test");
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+  auto start = Clock::now();
+  EXPECT_EQ(client.Get(url.c_str(), nullptr, 600), 0);
+  int64_t elapsed = ElapsedMs(start);
+  EXPECT_EQ(client.LastError(), kHttpErrorTimeout);
+  EXPECT_GE(elapsed, 550);
+  EXPECT_LT(elapsed, 2500);
+  for (int fd : fillers) close(fd);
+  close(listener);
 }
 
 TEST(HttpClient, NoLimitStartsNoWatchdogAndWaitsForTheAnswer) {
