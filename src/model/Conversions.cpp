@@ -21,6 +21,7 @@ constexpr int kDumpBytes = 50;             // input bytes shown in a conversion 
 constexpr int32_t kStackUtf16Units = 750;  // 1,500-byte stack area for short texts
 constexpr int kIso2022JpCodePage = 50220;  // the converter's name for ISO-2022-JP
 constexpr int kShiftJisCodePage = 932;
+constexpr int32_t kSpareUnits = 16;        // room beyond one unit per byte (see below)
 
 void SetError(QrvString* error, const char* text) {
   if (error != nullptr) error->Assign(text);
@@ -102,8 +103,14 @@ bool ConvertBufInCharsetToUtf8(const char* charset, const char* bytes, int32_t l
     }
     return false;
   }
-  auto units = Allocate<uint16_t>(kCharsetMaxUtf16Units);
-  auto utf8 = Allocate<char>(kCharsetMaxUtf8Bytes);
+  // The areas are the fixed sizes, or less when the input cannot fill them: a decoder
+  // gives at most one unit per input byte (a pair needs four bytes), plus a few for a
+  // replacement at the end and a stateful decoder's flush; a unit needs at most 3 bytes.
+  int32_t unitRoom = length < kCharsetMaxUtf16Units - kSpareUnits ? length + kSpareUnits
+                                                                  : kCharsetMaxUtf16Units;
+  int32_t byteRoom = unitRoom < kCharsetMaxUtf8Bytes / 3 ? 3 * unitRoom : kCharsetMaxUtf8Bytes;
+  auto units = Allocate<uint16_t>(static_cast<size_t>(unitRoom));
+  auto utf8 = Allocate<char>(static_cast<size_t>(byteRoom));
   if (!units || !utf8) {
     SetError(error, "ERROR: ConvertBufInCharsetToUtf8 failed malloc tmp space");
     return false;
@@ -111,7 +118,7 @@ bool ConvertBufInCharsetToUtf8(const char* charset, const char* bytes, int32_t l
   if (codePage == kShiftJisCodePage && lower == "iso-2022-jp") codePage = kIso2022JpCodePage;
 
   int32_t unitCount =
-      QrvCodePage::ToUtf16(codePage, bytes, length, units.get(), kCharsetMaxUtf16Units);
+      QrvCodePage::ToUtf16(codePage, bytes, length, units.get(), unitRoom);
   if (unitCount <= 0) {
     if (error != nullptr) {
       error->Assign("ERROR: MultiByteToWideChar failed to convert charset: ");
@@ -123,8 +130,8 @@ bool ConvertBufInCharsetToUtf8(const char* charset, const char* bytes, int32_t l
     return false;
   }
   int32_t written = 0;
-  QrvUnicode::Result r = QrvUnicode::Utf16ToUtf8(units.get(), unitCount, utf8.get(),
-                                                 kCharsetMaxUtf8Bytes, nullptr, &written);
+  QrvUnicode::Result r = QrvUnicode::Utf16ToUtf8(units.get(), unitCount, utf8.get(), byteRoom,
+                                                 nullptr, &written);
   if (r != QrvUnicode::kOk && r != QrvUnicode::kTargetExhausted) {
     if (error != nullptr) {
       error->Assign("ERROR: ConvertUTF16toUTF8 failed to convert UTF16 to UTF8 for charset: ");
