@@ -53,6 +53,10 @@ TEST(ConvertBufInCharsetToUtf8, Gb18030FallsBackOnTheSimplifiedChineseCodePage) 
   bool ok = false;
   EXPECT_EQ(ToUtf8("GB18030", "\xC4\xE3\xBA\xC3", &ok), "\xE4\xBD\xA0\xE5\xA5\xBD");
   EXPECT_TRUE(ok);
+  // Its four-byte form is unknown to 936: each bad lead byte becomes U+FFFD, the rest stays.
+  EXPECT_EQ(ToUtf8("gb18030", "\x81\x30\x81\x30", &ok), "\xEF\xBF\xBD" "0\xEF\xBF\xBD" "0");
+  // Big5-HKSCS has no code page of its own either: its Big5 part converts through 950.
+  EXPECT_EQ(ToUtf8("BIG5-HKSCS", "\xA4\xA4", &ok), "\xE4\xB8\xAD");
 }
 
 TEST(ConvertBufInCharsetToUtf8, UnknownCharsetReadsAsLatin1) {
