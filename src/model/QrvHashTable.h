@@ -7,8 +7,9 @@
 // unsigned, modulo the bucket count. Overwriting a key keeps its place.
 //
 // Nodes and their keys are carved from one arena block sized from the bucket count
-// (52 x n bytes, at least 4,000, at most 5,000,000 when limited); when it is full nodes go
-// to the heap. Removal does not return arena space until Clear. Nothing throws: a table
+// (52 x n bytes, at least 4,000, at most 5,000,000 when limited); a node takes its header
+// (32 bytes on 64-bit), the key and its terminator, rounded up to 8. When the arena is full
+// nodes go to the heap. Removal does not return arena space until Clear. Nothing throws: a table
 // that could not get its buckets ignores every operation.
 #pragma once
 

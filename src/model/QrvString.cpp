@@ -162,7 +162,7 @@ bool QrvString::Assign(const char* text) {
 }
 
 bool QrvString::Assign(const char* bytes, int32_t length) {
-  if (length < 0 || (bytes == nullptr && length > 0)) return false;
+  if (length < 0 || length >= INT32_MAX - 2 || (bytes == nullptr && length > 0)) return false;
   // The source may lie inside this string's own buffer: remember it as an offset.
   bool inside = m_buffer != nullptr && bytes >= m_buffer && bytes < m_buffer + m_capacity;
   ptrdiff_t offset = inside ? bytes - m_buffer : 0;

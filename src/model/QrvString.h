@@ -86,7 +86,8 @@ class QrvString {
   int32_t FindNoCase(const char* text, int32_t from = 0) const;  // negative from counts as 0
   int32_t FindNoCase(const QrvString& text, int32_t from = 0) const;
   int32_t FindLast(char byte) const;
-  int32_t FindLastBefore(char byte, int32_t pos) const;          // scans backwards from pos
+  // Scans backwards from pos, pos included (a pos past the end starts at the last byte).
+  int32_t FindLastBefore(char byte, int32_t pos) const;
   int32_t FindAnyOf(const char* set, int32_t from = 0) const;
 
   // Editing.
@@ -100,12 +101,17 @@ class QrvString {
                           int32_t* outPos = nullptr);
   bool ReplaceAll(int32_t from, const char* search, const char* replacement);
 
-  // Pieces. The pointer form returns a new heap string the caller deletes (never null
-  // unless memory runs out).
+  // Pieces. A negative pos counts as 0 and count is clamped to the end. The pointer form
+  // returns a new heap string the caller deletes (empty when nothing is in range; null only
+  // when memory runs out); the out form empties out and returns false when nothing is in
+  // range.
   QrvString* Substring(int32_t pos, int32_t count) const;
   bool Substring(QrvString& out, int32_t pos, int32_t count) const;
-  int32_t SubstringToInt(int32_t pos, int32_t count) const;  // -1 unless digits only
-  // Splits source at delimiter into out (emptied first); see QrvString.cpp for the rules.
+  // The value of the piece when it is digits only and fits 32 bits, else -1.
+  int32_t SubstringToInt(int32_t pos, int32_t count) const;
+  // Splits source at delimiter into out (emptied first): every piece before a delimiter is
+  // an item, empty ones included; the piece after the last delimiter only when not empty;
+  // without a delimiter the whole source is the one item. trim applies Trim to each item.
   static void Split(const QrvString& source, char delimiter, bool trim, QrvStringVector& out);
   static void Split(const char* source, char delimiter, bool trim, QrvStringVector& out);
 
@@ -120,9 +126,11 @@ class QrvString {
   bool IsDigits() const;                       // only 0-9; false when empty
   int32_t DigitRunLength(int32_t pos) const;
   int32_t CountChar(char byte) const;
-  int ToInt(int defaultValue) const;           // [+-]digits, else the default
+  int ToInt(int defaultValue) const;           // [+-]digits within int, else the default
 
-  // Paths: the platform separator is kPathSeparator ('/' on POSIX).
+  // Paths: '\\' and '/' both count as separators at the end; the one added is
+  // kPathSeparator ('/' on POSIX). EnsureTrailingSlash: "" -> "/", one trailing separator
+  // is kept, two or more become one "/", anything else gets "/".
   static constexpr char kPathSeparator = '/';
   void EnsureTrailingSlash();
   void RemoveTrailingSlashes();
