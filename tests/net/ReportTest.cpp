@@ -6,7 +6,9 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,8 @@ TEST_F(ReportToSink, TableArrivesWithItsLinesChecksumAndIdentity) {
   {
     COutlookShimServices services;
     services.ReportThumbprints(&table);
+    // The encrypted identity carries the time in milliseconds: let the clock move on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     services.ReportThumbprints(&table);
   }
   std::vector<std::string> reports = Received();
