@@ -31,7 +31,7 @@ TEST(DecodeSubject, EncodedWords) {
       {"Re: =?UTF-8?b?w6k=?= end", "Re: \xc3\xa9 end"},
       {"=?utf-8?X?bad?= ok", "=?utf-8?X?bad?= ok"},
       {"=??Q?x?=", "=??Q?x?="},
-      {"=?utf-8?Q??= z", "=?utf-8?Q??= z"},
+      {"=?utf-8?Q?" "?= z", "=?utf-8?Q?" "?= z"},  // empty text
       {"open =?utf-8?Q?never closed", "open =?utf-8?Q?never closed"},
       {"=?utf-8?Q?=E2=82?=?=", "\xe2\x82?="},
       {"=?utf-8?Q?=00?=", "=?utf-8?Q?=00?="},  // decodes to nothing: kept as written
@@ -98,7 +98,9 @@ TEST(ParseMailDate, Values) {
   for (const auto& c : cases) {
     int64_t seconds = 77;
     EXPECT_EQ(parseMailDate(c.in, &seconds), c.ok) << c.in;
-    if (c.ok) EXPECT_EQ(seconds, c.seconds) << c.in;
+    if (c.ok) {
+      EXPECT_EQ(seconds, c.seconds) << c.in;
+    }
   }
   int64_t seconds = 0;
   EXPECT_FALSE(parseMailDate(nullptr, &seconds));
