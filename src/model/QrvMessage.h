@@ -44,6 +44,12 @@ class QrvMessage : public QrvMimeBodyPart {
   const QrvString& getSubjectLatin1();         // characters above U+00FF become blanks
   // The parsed text, or for a built message its serialisation made once.
   const QrvString& getMessageText();
+  // Drops the message text kept from parsing, so that getMessageText serialises the message
+  // as built since (the capture parses the transport headers, then sets the bodies).
+  void clearMessageText() {
+    m_messageText.Clear();
+    m_messageTextDone = false;
+  }
   // Message-ID with every non-printable byte removed; null when nothing remains.
   const QrvString* getMessageId();
   int64_t getDate() const;                     // seconds since 1970, 0 when unparsable
