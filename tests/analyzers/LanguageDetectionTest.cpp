@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyzers/LanguageDetection.h"
+#include "model/QrvUtf16String.h"
 
 namespace {
 
@@ -56,6 +57,20 @@ TEST(LanguageDetection, FlagNamesAndCharsets) {
   EXPECT_STREQ(CharsetNameForLanguage(Russian), "koi8-r");
   EXPECT_STREQ(CharsetNameForLanguage(Hebrew), "windows-1255");
   EXPECT_STREQ(CharsetNameForLanguage(UnknownLang), "windows-1252");
+}
+
+TEST(LanguageDetection, CodePagesAndUtf16Strings) {
+  EXPECT_EQ(CharsetForLanguage(UnknownLang), 1252);
+  EXPECT_EQ(CharsetForLanguage(Japanese), 932);
+  EXPECT_EQ(CharsetForLanguage(ChineseTraditional), 950);
+  EXPECT_EQ(CharsetForLanguage(ChineseSimplified), 936);
+  EXPECT_EQ(CharsetForLanguage(Russian), 20866);
+  EXPECT_EQ(CharsetForLanguage(Hebrew), 1255);
+  QrvUtf16String text;
+  const uint16_t units[] = {0x041F, 0x0440, 0x0438, 0x0432, 0x0435, 0x0442, 'x'};
+  text.Assign(units, 7);
+  EXPECT_EQ(GuessLanguageFromText(text), Russian);
+  EXPECT_EQ(GuessLanguageFromText(QrvUtf16String()), UnknownLang);
 }
 
 }  // namespace
