@@ -79,7 +79,7 @@ class DelimiterScan {
     while (i < m_n) {
       assert(i >= segStart);
       int32_t after = -1;
-      if (lineStart && searchable && parts < maxParts) after = MatchDelimiter(i);
+      if (lineStart && searchable && parts + 1 < maxParts) after = MatchDelimiter(i);
       if (after < 0) {
         lineStart = m_p[i] == '\r' || m_p[i] == '\n';
         ++i;

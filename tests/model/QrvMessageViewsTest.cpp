@@ -60,6 +60,17 @@ TEST(Attachments, NamesContentIdsAndContents) {
   EXPECT_EQ(Str(m->getPlainText()), "body\r");
 }
 
+TEST(Attachments, AtMostOneThousandPerList) {
+  std::string text = kMixed;
+  for (int i = 0; i < 1100; ++i)
+    text += Part("Content-Type: application/octet-stream; name=f" + std::to_string(i) + "\r\nContent-ID: <c>\r\n", "x");
+  auto m = Parse(text + "--b--\r\n");
+  EXPECT_EQ(m->getAttachmentCount(), 1000);
+  EXPECT_EQ(Str(m->getAttachmentNames().At(999)), "f999");
+  EXPECT_EQ(m->getAttachmentContentIds().Count(), 1000);
+  EXPECT_EQ(m->getInlineCount(), 0);  // application/ parts are not inline
+}
+
 TEST(Inline, QualifyingPartsAndNames) {
   auto m = Parse(kMixed +
                  Part("Content-Type: image/png; name=\"a.png\"\r\nContent-ID: <img1>\r\n"

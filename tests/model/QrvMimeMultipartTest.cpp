@@ -121,6 +121,28 @@ TEST(Multipart, DeepNestingIsBounded) {
   m->prepareAll();
 }
 
+// The limits against hostile shapes: at most 10,000 parts per multipart (the rest of the
+// text is the last part) and no search for a boundary longer than 1,000 bytes.
+TEST(Multipart, HostileShapesAreBounded) {
+  std::string text = kHead;
+  for (int i = 0; i < 10050; ++i) text += "--b\n\nx\n";
+  text += "--b--\n";
+  auto m = Parse(text);
+  QrvMimeMultipart* mp = m->getMultipart();
+  ASSERT_EQ(mp->getPartCount(), 10000);
+  const std::string last = Str(mp->getPart(9999)->getBody());
+  EXPECT_EQ(last.substr(0, 4), "x\n--");
+  EXPECT_NE(last.find("--b--"), std::string::npos);
+
+  const std::string boundary(1001, 'q');
+  auto longer = Parse("Content-Type: multipart/mixed; boundary=" + boundary + "\n\n--" + boundary +
+                      "\n\nA\n--" + boundary + "--\n");
+  EXPECT_EQ(longer->getMultipart()->getPartCount(), 1);
+  const std::string fits(1000, 'q');
+  auto ok = Parse("Content-Type: multipart/mixed; boundary=" + fits + "\n\n--" + fits + "\n\nA\n--" + fits + "--\n");
+  EXPECT_EQ(Bodies(ok->getMultipart()), "A\n");
+}
+
 TEST(Multipart, UnmodifiedSerialisesAsRead) {
   const std::string body = "pre\r\n--b\r\n\r\nA\r\n--b--\r\nepilogue";
   auto m = Parse(kHead + body);
