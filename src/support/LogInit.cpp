@@ -1,49 +1,19 @@
 #include "support/LogInit.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 #include "model/QrvString.h"
 #include "support/CrashHandler.h"
 #include "support/Log.h"
+#include "support/QrvDirs.h"
 #include "support/Registry.h"
 
 namespace {
 
-// The user's application-data folder ($XDG_DATA_HOME, else ~/.local/share), created when
-// missing; false when it is unknown or cannot be made.
-bool UserAppDataFolder(QrvString& out) {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && xdg[0] == '/') {
-    out = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-      struct passwd* pw = getpwuid(getuid());
-      home = pw != nullptr ? pw->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] != '/') return false;
-    out = home;
-    out.EnsureTrailingSlash();
-    out.Append(".local/share");
-  }
-  // Every missing level is made, as the shell does for its folders.
-  for (int32_t pos = out.Find('/', 1); ; pos = out.Find('/', pos + 1)) {
-    QrvString level(out.CStr(), pos < 0 ? out.Length() : pos);
-    mkdir(level.CStr(), 0700);
-    if (pos < 0) break;
-  }
-  struct stat st;
-  return stat(out.CStr(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The log file's path, with its directory made when only the last level is missing; false
 // when the folder is unknown or the directory cannot be made.
 bool BuildLogPath(QrvString& path) {
-  if (!UserAppDataFolder(path)) return false;
+  if (!QrvDirs::GetUserAppDataFolder(path)) return false;  // made when missing
   path.EnsureTrailingSlash();
   path.Append(kLogDirName);
   struct stat st;
