@@ -112,15 +112,16 @@ bool MsgCompoundFile::Chain(uint32_t start, bool mini, size_t maxLength,
                             std::vector<uint32_t>* sectors) const {
   sectors->clear();
   const std::vector<uint32_t>& table = mini ? m_miniFat : m_fat;
-  std::vector<bool> seen(table.size(), false);
   uint32_t current = start;
   while (current != kEndOfChain && sectors->size() < maxLength) {
-    if (current >= table.size() || seen[current]) return false;
-    seen[current] = true;
+    if (current >= table.size()) return false;
     sectors->push_back(current);
     current = table[current];
   }
-  return true;
+  // A sector met twice is a cycle (the walk above is bounded by maxLength either way).
+  std::vector<uint32_t> sorted(*sectors);
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 bool MsgCompoundFile::LoadDirectory(std::string* error) {
@@ -190,13 +191,15 @@ bool MsgCompoundFile::LoadMiniStream(std::string* error) {
 std::vector<uint32_t> MsgCompoundFile::Children(uint32_t storage) const {
   std::vector<uint32_t> out;
   if (storage >= m_entries.size()) return out;
-  // Iterative in-order walk of the sibling tree; each entry is visited at most once.
-  std::vector<bool> seen(m_entries.size(), false);
+  // Iterative in-order walk of the sibling tree; each entry is visited at most once per walk
+  // (stamps instead of a fresh visited set, so a walk costs only the entries it reaches).
+  if (m_visitStamp.size() != m_entries.size()) m_visitStamp.assign(m_entries.size(), 0);
+  uint32_t stamp = ++m_walkCount;
   std::vector<uint32_t> stack;
   uint32_t current = m_entries[storage].child;
   while (true) {
-    while (current < m_entries.size() && !seen[current]) {
-      seen[current] = true;
+    while (current < m_entries.size() && m_visitStamp[current] != stamp) {
+      m_visitStamp[current] = stamp;
       stack.push_back(current);
       current = m_entries[current].left;
     }
@@ -236,6 +239,14 @@ bool MsgCompoundFile::ReadStream(uint32_t id, std::string* out) const {
   size_t need = (entry.size + unit - 1) / unit;
   std::vector<uint32_t> chain;
   if (!Chain(entry.startSector, mini, need, &chain) || chain.size() < need) return false;
+  // A sector belongs to one stream: a chain running into another stream's sectors is
+  // damage (and reading it would let a small file expand into many copies of one chain).
+  std::vector<uint32_t>& owner = mini ? m_miniOwner : m_owner;
+  if (owner.size() != (mini ? m_miniFat.size() : m_fat.size()))
+    owner.assign(mini ? m_miniFat.size() : m_fat.size(), kNoEntry);
+  for (uint32_t sector : chain)
+    if (owner[sector] != kNoEntry && owner[sector] != id) return false;
+  for (uint32_t sector : chain) owner[sector] = id;
   out->reserve(need * unit);
   for (uint32_t sector : chain) {
     if (mini) {

@@ -39,8 +39,9 @@ class MsgCompoundFile {
   std::vector<uint32_t> Children(uint32_t storage) const;
   // The child of a storage with this ASCII name (compared ignoring ASCII case), or kNoEntry.
   uint32_t FindChild(uint32_t storage, const char* name) const;
-  // The whole contents of a stream entry. False when the stream's chain is damaged or does
-  // not cover its size.
+  // The whole contents of a stream entry. False when the stream's chain is damaged, does
+  // not cover its size, or runs into sectors another stream already read. Not thread-safe
+  // (the reader keeps bookkeeping of what it has read).
   bool ReadStream(uint32_t id, std::string* out) const;
 
   static std::string NameToAscii(const std::u16string& name);  // non-ASCII units become '?'
@@ -65,4 +66,10 @@ class MsgCompoundFile {
   std::vector<uint32_t> m_miniFat;
   std::string m_miniStream;
   std::vector<Entry> m_entries;
+  // Bookkeeping of the const readers: the stream that first read each sector, and the
+  // stamps of the directory walks.
+  mutable std::vector<uint32_t> m_owner;
+  mutable std::vector<uint32_t> m_miniOwner;
+  mutable std::vector<uint32_t> m_visitStamp;
+  mutable uint32_t m_walkCount = 0;
 };

@@ -202,4 +202,31 @@ TEST(MsgCompoundFile, DirectoryTreeLoopsAreVisitedOnce) {
   EXPECT_LE(looped->Children(0).size(), 5u);
 }
 
+TEST(MsgCompoundFile, CrossLinkedStreamsAreReadOnce) {
+  msgtest::CfbNode root;
+  root.children.push_back({"a", false, std::string(5000, 'a'), {}});
+  root.children.push_back({"b", false, std::string(5000, 'b'), {}});
+  root.children.push_back({"c", false, std::string(100, 'c'), {}});
+  root.children.push_back({"d", false, std::string(100, 'd'), {}});
+  std::string bytes = msgtest::CfbWriter().Write(root);
+  auto file = MsgCompoundFile::Open(bytes);
+  ASSERT_TRUE(file);
+  uint32_t a = file->FindChild(0, "a"), b = file->FindChild(0, "b");
+  uint32_t c = file->FindChild(0, "c"), d = file->FindChild(0, "d");
+  // Point b at a's chain and d at c's mini chain: every stream of a hostile file could
+  // otherwise name the same large chain.
+  auto entryAt = [&](uint32_t id) { return 512 * 2 + 128 * id; };
+  msgtest::PutLe32(bytes, entryAt(b) + 116, file->At(a).startSector);
+  msgtest::PutLe32(bytes, entryAt(d) + 116, file->At(c).startSector);
+  auto linked = MsgCompoundFile::Open(bytes);
+  ASSERT_TRUE(linked);
+  std::string out;
+  EXPECT_TRUE(linked->ReadStream(a, &out));
+  EXPECT_EQ(out, std::string(5000, 'a'));
+  EXPECT_TRUE(linked->ReadStream(a, &out));  // the same stream again is fine
+  EXPECT_FALSE(linked->ReadStream(b, &out));
+  EXPECT_TRUE(linked->ReadStream(c, &out));
+  EXPECT_FALSE(linked->ReadStream(d, &out));
+}
+
 }  // namespace
