@@ -132,6 +132,7 @@ class PeerCrossCheck : public testing::Test {
     };
     EXPECT_EQ(text(PR_TRANSPORT_MESSAGE_HEADERS_W), peer.at("headers"));
     EXPECT_EQ(text(PR_BODY_W), peer.at("body"));
+    EXPECT_EQ(text(PR_SUBJECT_W), peer.at("subject"));
     SPropValue packed;
     if (peer.count("rtf")) {
       ASSERT_EQ(HrGetOneProp(message.get(), PR_RTF_COMPRESSED, &packed), S_OK);
@@ -210,12 +211,14 @@ TEST_F(PeerCrossCheck, MsgFilesOfOurWriterInSeveralCodePages) {
                            SPropValue::Binary(PR_ATTACH_DATA_BIN, "")}}));
   Spit(out + "ours_unicode.msg",
        msgtest::BuildMsg({SPropValue::Unicode(PR_TRANSPORT_MESSAGE_HEADERS_W, u"Subject: \u05e9\u05dc\u05d5\u05dd\r\n"),
+                          SPropValue::Unicode(PR_SUBJECT_W, u"\u05e9\u05dc\u05d5\u05dd \U0001F600"),
                           SPropValue::Unicode(PR_BODY_W, u"\u05e9\u05dc\u05d5\u05dd \U0001F600")}));
   CompareFiles({out + "ours_html.msg", out + "ours_unicode.msg"});
   for (int codePage : {1251, 932}) {
     std::string body = codePage == 1251 ? "\xCF\xF0\xE8\xE2\xE5\xF2" : "\x93\xFA\x96\x7B\x8C\xEA";
     std::string name = out + "ours_cp" + std::to_string(codePage) + ".msg";
     Spit(name, msgtest::BuildMsg({SPropValue::String8(PR_TRANSPORT_MESSAGE_HEADERS, "Subject: 8-bit\r\n"),
+                                  SPropValue::String8(PR_SUBJECT, body),
                                   SPropValue::String8(PR_BODY, body),
                                   SPropValue::Long(PR_MESSAGE_CODEPAGE, codePage)},
                                  {{SPropValue::String8(PR_ATTACH_LONG_FILENAME, body + ".txt"),

@@ -1,5 +1,5 @@
 // Reads .msg files with @kenjiuno/msgreader and prints, per file, lines of
-// "<file>\t<key>\t<base64 value>": headers, body, rtf (decompressed with
+// "<file>\t<key>\t<base64 value>": headers, body, subject, rtf (decompressed with
 // @kenjiuno/decompressrtf), attach<i>name and attach<i>size. A first argument
 // "--ansi=<code page>" names the code page of 8-bit strings.
 const fs = require('fs');
@@ -21,6 +21,7 @@ for (const file of args) {
   if (data.error) { put('error', data.error); continue; }
   put('headers', data.headers || '');
   put('body', data.body || '');
+  put('subject', data.subject || '');
   if (data.compressedRtf) put('rtf', Buffer.from(decompressRTF(Array.from(data.compressedRtf))));
   (data.attachments || []).forEach((a, i) => {
     put(`attach${i}name`, a.fileName || '');
