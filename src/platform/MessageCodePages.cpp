@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include "model/QrvCodePage.h"
 
 namespace MessageCodePages {
 namespace {
@@ -85,6 +88,7 @@ class Iconv {
 };
 
 constexpr size_t kChunk = 4096;  // output is produced in pieces of this size
+constexpr size_t kMaxModelInput = 1u << 28;  // larger inputs than this stay with our own loop
 
 // Runs iconv over the whole input. On an invalid or incomplete sequence: strict fails,
 // otherwise onBad is appended to the output and `skip` input bytes are passed over.
@@ -131,6 +135,17 @@ const char* IconvName(int codePage) {
 bool ToUtf16(int codePage, const char* bytes, size_t length, std::u16string* out,
              bool strict) {
   out->clear();
+  // The message model's code-page conversion serves the lenient form of the code pages it
+  // knows (one U+FFFD per undefined byte, as the platform converts without flags).
+  if (!strict && length > 0 && length < kMaxModelInput && QrvCodePage::IconvName(codePage)) {
+    std::vector<uint16_t> units(2 * length + 4);
+    int32_t n = QrvCodePage::ToUtf16(codePage, bytes, static_cast<int32_t>(length), units.data(),
+                                     static_cast<int32_t>(units.size()));
+    if (n > 0) {
+      out->assign(units.begin(), units.begin() + n);
+      return true;
+    }
+  }
   const char* name = IconvName(codePage);
   if (!name) return false;
   if (length == 0) return true;

@@ -1,5 +1,6 @@
 // Windows code pages for the message property store and the RTF de-encapsulation: code-page
-// conversion through glibc iconv, the default ANSI code page of a locale identifier, and
+// conversion (to UTF-16 through the message model's QrvCodePage where it knows the code
+// page, otherwise and in the other direction through glibc iconv directly), the default ANSI code page of a locale identifier, and
 // UTF-16/UTF-8 helpers. Nothing here allocates per character or logs; every function is
 // reentrant (each call opens its own iconv descriptor).
 #pragma once
