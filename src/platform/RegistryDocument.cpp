@@ -157,6 +157,15 @@ bool ParseValueLine(std::string_view line, RegistryDocument::Entry* entry, std::
   return ParseData(rest.substr(1), &entry->value, reason);
 }
 
+// Whether the data of a value line is of a hex form (which may continue on the next line).
+bool IsHexDataLine(std::string_view line) {
+  std::string name;
+  size_t used = line[0] == '@' ? 1 : ReadQuoted(line, &name);
+  if (used == 0) return false;
+  std::string_view rest = TrimLeft(line.substr(used));
+  return !rest.empty() && rest[0] == '=' && StartsWithNoCase(TrimLeft(rest.substr(1)), "hex");
+}
+
 bool NeedsHexForm(const RegistryValue& value) {
   const std::string& d = value.data;
   if (d.empty() || d.back() != '\0') return true;
@@ -300,8 +309,8 @@ bool RegistryDocument::Parse(std::string_view text, RegistryDocument* out, Parse
     std::string rawValue(raw);
     std::string joined(line);
     // hex data continues on the next lines while a line ends in a backslash.
-    size_t eq = joined.find("=hex");
-    while (eq != std::string::npos && !joined.empty() && joined.back() == '\\' && !text.empty()) {
+    bool hexData = IsHexDataLine(line);
+    while (hexData && joined.back() == '\\' && !text.empty()) {
       size_t next = text.find('\n');
       std::string_view cont = TrimRight(text.substr(0, next));
       text.remove_prefix(next == std::string_view::npos ? text.size() : next + 1);
