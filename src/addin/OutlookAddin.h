@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/OutlookObjectModel.h"
+#include "support/Log.h"
 
 class COutlookShimServices;
 class MessageThumbprints;
