@@ -1,0 +1,24 @@
+#include "analyzers/BoundedCopy.h"
+
+#include <cstring>
+
+size_t BoundedCopy(char* dst, const char* src, size_t size) {
+  if (src == nullptr) src = "";
+  const size_t length = std::strlen(src);
+  if (size == 0 || dst == nullptr) return length;
+  const size_t n = length < size - 1 ? length : size - 1;
+  std::memmove(dst, src, n);
+  dst[n] = '\0';
+  return length;
+}
+
+size_t BoundedAppend(char* dst, const char* src, size_t size) {
+  if (src == nullptr) src = "";
+  const size_t srcLength = std::strlen(src);
+  if (dst == nullptr) return srcLength;
+  const void* end = std::memchr(dst, '\0', size);
+  if (end == nullptr) return size + srcLength;  // no terminator: nothing can be appended
+  const size_t dstLength = static_cast<size_t>(static_cast<const char*>(end) - dst);
+  BoundedCopy(dst + dstLength, src, size - dstLength);
+  return dstLength + srcLength;
+}

@@ -1,0 +1,100 @@
+// Scanning running text for numeric matches: at every word start, and after a label glued
+// to a number ("Tel:4155551234"). Every advance moves at least one byte, so a scan over n
+// bytes makes at most n match attempts of bounded cost.
+#include "analyzers/NumericMatchScan.h"
+
+#include <cassert>
+#include <cstring>
+#include <string_view>
+
+#include "analyzers/BoundedCopy.h"
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLabelByte(char c) {
+  return IsAlpha(c) || c == ')' || c == '-' || c == '.' || c == '/' || c == ':' || c == ';' ||
+         c == '=' || c == '_';
+}
+
+// A run that names a link is never treated as a label in front of a number.
+bool LooksLikeLink(std::string_view run) {
+  return run.find("http") != std::string_view::npos || run.find("href") != std::string_view::npos ||
+         run.find("www") != std::string_view::npos;
+}
+
+int32_t TryAt(NumericMatchScan& scan, const char* p) {
+  const int32_t window = static_cast<int32_t>(scan.end - p);
+  const int32_t length = scan.matcher->MatchAt(p, window, scan.slots);
+  if (length > 0) {
+    scan.matchStart = p;
+    scan.matchLength = length;
+    scan.nextSlot = 0;
+  }
+  return length;
+}
+
+// Finds the next match from scan.position; false at the end of the text.
+bool ScanForMatch(NumericMatchScan& scan) {
+  const char* p = scan.position;
+  while (true) {
+    while (p < scan.end && (IsSpace(*p) || *p == '#')) ++p;
+    if (p >= scan.end) {
+      scan.position = scan.end;
+      return false;
+    }
+    assert(p < scan.end);
+    int32_t length = TryAt(scan, p);
+    if (length > 0) {
+      scan.position = p + length;
+      return true;
+    }
+    if (IsAlpha(*p)) {
+      const char* q = p;
+      while (q < scan.end && IsLabelByte(*q)) ++q;
+      const std::string_view run(p, static_cast<size_t>(q - p));
+      if (q < scan.end && !IsSpace(*q) && run.size() < kMaxLabelRun && !LooksLikeLink(run)) {
+        length = TryAt(scan, q);
+        if (length > 0) {
+          scan.position = q + length;
+          return true;
+        }
+      }
+    }
+    // Skip the rest of the word; the byte at p is passed in any case.
+    do {
+      const char c = *p++;
+      if (c == '"' || c == '\'' || c == ',' || c == '/' || c == '>') break;
+    } while (p < scan.end && !IsSpace(*p));
+  }
+}
+
+}  // namespace
+
+NumericMatchScan::NumericMatchScan(const NumericMatcher* m, const char* start, const char* e)
+    : matcher(m), position(start), end(e) {
+  if (start == nullptr || e == nullptr || e < start) position = end = start;
+  for (auto& slot : slots) slot[0] = '\0';
+}
+
+bool NextNumericMatch(NumericMatchScan& scan, char out[kNumericMatchTextSize],
+                      const char** start, int32_t* length) {
+  if (scan.matcher == nullptr || scan.position == nullptr) return false;
+  scan.started = true;
+  while (true) {
+    for (; scan.nextSlot < kMaxNumericOutputsPerNode; ++scan.nextSlot) {
+      char* slot = scan.slots[scan.nextSlot];
+      if (slot[0] == '\0') continue;
+      BoundedCopy(out, slot, kNumericMatchTextSize);
+      slot[0] = '\0';
+      ++scan.nextSlot;
+      if (start != nullptr) *start = scan.matchStart;
+      if (length != nullptr) *length = scan.matchLength;
+      return true;
+    }
+    if (!ScanForMatch(scan)) return false;
+  }
+}

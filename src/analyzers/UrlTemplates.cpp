@@ -1,0 +1,176 @@
+// Extended URL templates: loading and application. URL texts come from messages; the
+// expressions come from a data file. Each search is bounded by PCRE2's match limits, each
+// tokenizer by kMaxTemplateOutputs outputs, and placeholder values are substituted in one
+// pass so that text taken from a URL is never read as a placeholder.
+#include "analyzers/UrlTemplates.h"
+
+#include <vector>
+
+#include "analyzers/UrlParts.h"
+
+namespace {
+
+constexpr int32_t kTableBuckets = 64;  // a few dozen templates at most
+
+void DeleteTemplate(void* value) { delete static_cast<UrlTemplate*>(value); }
+
+constexpr char kBuiltIn[] =
+    "<?xml version='1.0'?><extended_url_data>"
+    "<url domain_lookup=\"google.com\" fqdn_regex=\"(.*\\.)?(google\\.com)\" path_regex=\"(.*)\""
+    " query_fields=\"*\" tp_template=\"%{fqdn[2]}/%{path[1]}?%{query[*]}\"/>"
+    "<url domain_lookup=\"yahoo.com\" fqdn_regex=\"(.*\\.)?(yahoo\\.com)\" path_regex=\"(.*)\""
+    " query_fields=\"*\" tp_template=\"%{fqdn[2]}/%{path[1]}?%{query[*]}\"/>"
+    "<url domain_lookup=\"ad.doubleclick.net\" fqdn_regex=\"(ad\\.doubleclick\\.net)\""
+    " path_regex=\"(.*)\" query_fields=\"*\" tp_template=\"%{fqdn[1]}/%{path[1]}?%{query[*]}\"/>"
+    "<url domain_lookup=\"rds.yahoo.com\" fqdn_regex=\"(rds\\.yahoo\\.com)\""
+    " path_regex=\"(.*)\" query_fields=\"*\" tp_template=\"%{fqdn[1]}/%{path[1]}?%{query[*]}\"/>"
+    "<url domain_lookup=\"clk.atdmt.com\" fqdn_regex=\"(clk\\.atdmt\\.com)\""
+    " path_regex=\"(.*)\" query_fields=\"*\" tp_template=\"%{fqdn[1]}/%{path[1]}?%{query[*]}\"/>"
+    "<url domain_lookup=\"click.linksynergy.com\" fqdn_regex=\"(click\\.linksynergy\\.com)\""
+    " path_regex=\"(.*)\" query_fields=\"*\" tp_template=\"%{fqdn[1]}/%{path[1]}?%{query[*]}\"/>"
+    "</extended_url_data>";
+
+QrvString Attribute(const QrvStringMap& record, const char* name) {
+  const char* value = record.Get(name);
+  return QrvString(value);  // a missing attribute counts as empty
+}
+
+// Builds one template from a record; null when the record is skipped.
+std::unique_ptr<UrlTemplate> BuildTemplate(const QrvStringMap& record) {
+  auto tpl = std::make_unique<UrlTemplate>();
+  tpl->name = Attribute(record, ".domain_lookup");
+  const QrvString fqdn = Attribute(record, ".fqdn_regex");
+  const QrvString path = Attribute(record, ".path_regex");
+  const QrvString fields = Attribute(record, ".query_fields");
+  tpl->outputTemplate = Attribute(record, ".tp_template");
+  if (tpl->name.Length() <= 1 || (fqdn.IsEmpty() && path.IsEmpty() && fields.IsEmpty()))
+    return nullptr;
+  tpl->fqdnExpr = std::make_unique<Pcre2Regex>(fqdn);
+  tpl->pathExpr = std::make_unique<Pcre2Regex>(path);
+  if (!tpl->fqdnExpr->IsValid() || !tpl->pathExpr->IsValid()) return nullptr;
+  QrvString::Split(fields, ',', true, tpl->queryFields);
+  tpl->queryFields.SortStrings(0);
+  return tpl;
+}
+
+// Reads a placeholder index: digits with an optional sign, anything else -1.
+// The text between a placeholder's prefix and its last two bytes ("]}"); empty when the
+// placeholder is too short to have any.
+QrvString PlaceholderArgument(const QrvString& placeholder, int32_t prefixLength) {
+  QrvString argument;
+  const int32_t count = placeholder.Length() - 2 - prefixLength;
+  if (count > 0) placeholder.Substring(argument, prefixLength, count);
+  return argument;
+}
+
+// Reads a placeholder index: digits with an optional sign, anything else -1.
+int32_t PlaceholderIndex(const QrvString& placeholder, int32_t prefixLength) {
+  return PlaceholderArgument(placeholder, prefixLength).ToInt(-1);
+}
+
+struct MatchedUrl {
+  const UrlParts& parts;
+  const std::vector<QrvString>& fqdn;
+  const std::vector<QrvString>& path;
+};
+
+QrvString PlaceholderValue(const QrvString& placeholder, const MatchedUrl& url) {
+  static constexpr char kFqdn[] = "%{fqdn[", kPath[] = "%{path[", kQuery[] = "%{query[";
+  if (placeholder.StartsWithAt(0, kFqdn) || placeholder.StartsWithAt(0, kPath)) {
+    const bool fqdn = placeholder.StartsWithAt(0, kFqdn);
+    const std::vector<QrvString>& captures = fqdn ? url.fqdn : url.path;
+    const int32_t n = PlaceholderIndex(placeholder, sizeof kFqdn - 1);
+    if (n >= 1 && n <= static_cast<int32_t>(captures.size())) return captures[n - 1];
+    return QrvString();
+  }
+  if (placeholder.StartsWithAt(0, kQuery)) {
+    const QrvString name = PlaceholderArgument(placeholder, sizeof kQuery - 1);
+    if (name.Equals("*")) return url.parts.query;
+    return QrvString(url.parts.queryMap->Get(name.CStr()));
+  }
+  return QrvString();
+}
+
+// Expands "%{...}" placeholders: from each "%{" to the next "}" two bytes or more after it.
+QrvString ExpandTemplate(const QrvString& tpl, const MatchedUrl& url) {
+  QrvString out;
+  int32_t pos = 0;
+  while (pos < tpl.Length()) {
+    const int32_t start = tpl.Find("%{", pos);
+    const int32_t end = start >= 0 ? tpl.Find("}", start + 2) : -1;
+    if (end < 0) break;
+    out.Append(tpl.CStr() + pos, start - pos);
+    QrvString placeholder;
+    tpl.Substring(placeholder, start, end + 1 - start);
+    out.Append(PlaceholderValue(placeholder, url));
+    pos = end + 1;
+  }
+  if (pos < tpl.Length()) out.Append(tpl.CStr() + pos, tpl.Length() - pos);
+  return out;
+}
+
+bool QueryFieldsPresent(const UrlTemplate& tpl, const QrvStringMap& queryMap) {
+  if (tpl.queryFields.IsEmpty() || tpl.queryFields.At(0)->Equals("*")) return true;
+  for (int32_t i = 0; i < tpl.queryFields.Count(); ++i) {
+    void* unused = nullptr;
+    if (!queryMap.Lookup(tpl.queryFields.At(i)->CStr(), &unused)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QrvSimpleHashTable& UrlTemplateTable() {
+  static QrvSimpleHashTable table(kTableBuckets, DeleteTemplate, true);
+  return table;
+}
+
+const char* BuiltInUrlTemplatesXml() { return kBuiltIn; }
+
+int32_t LoadUrlTemplates(const QrvString& path) {
+  QrvStringMapVector records;
+  if (!path.IsEmpty()) records.LoadXmlFile(path.CStr());
+  if (records.Count() == 0) {
+    records.DeleteAll();
+    records.LoadXml(kBuiltIn, static_cast<int32_t>(sizeof kBuiltIn - 1));
+  }
+  if (records.Count() == 0) return UrlTemplateTable().Count();
+
+  QrvSimpleHashTable& table = UrlTemplateTable();
+  table.Clear();
+  for (int32_t i = 0; i < records.Count(); ++i) {
+    std::unique_ptr<UrlTemplate> tpl = BuildTemplate(*records.At(i));
+    if (tpl == nullptr) continue;
+    const QrvString name = tpl->name;
+    table.Set(name.CStr(), tpl.release());
+  }
+  return table.Count();
+}
+
+int32_t ApplyUrlTemplates(const QrvString& urlText, QrvStringVector& outputs) {
+  std::unique_ptr<UrlParts> parts = SplitUrl(urlText);
+  if (parts == nullptr || parts->labels->Count() == 0) return 0;
+  const QrvSimpleHashTable& table = UrlTemplateTable();
+
+  int32_t added = 0;
+  QrvString candidate;
+  std::vector<QrvString> fqdn, path;
+  for (int32_t i = parts->labels->Count() - 1; i >= 0; --i) {
+    QrvString next(*parts->labels->At(i));
+    if (i < parts->labels->Count() - 1) {
+      next.AppendChar('.');
+      next.Append(candidate);
+    }
+    candidate = std::move(next);
+
+    if (outputs.Count() >= kMaxTemplateOutputs) break;
+    const auto* tpl = static_cast<const UrlTemplate*>(table.Get(candidate.CStr()));
+    if (tpl == nullptr) continue;
+    if (!tpl->fqdnExpr->Search(parts->host, fqdn) || fqdn.empty()) continue;
+    if (!tpl->pathExpr->Search(parts->path, path) || path.empty()) continue;
+    if (!QueryFieldsPresent(*tpl, *parts->queryMap)) continue;
+    const QrvString output = ExpandTemplate(tpl->outputTemplate, MatchedUrl{*parts, fqdn, path});
+    if (outputs.PushCopy(output.CStr())) ++added;
+  }
+  return added;
+}

@@ -1,0 +1,198 @@
+// URL words in running text. The word texts come from messages: every scan is bounded by
+// the word's terminator or by the stated length, and the decoder reads at most the part of
+// its source that fits its output.
+#include "analyzers/UrlText.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kMinBareRun = 5;        // "a.com": shorter runs are never bare hosts
+constexpr int kMinBareInfoRun = 6;    // "a.info"
+constexpr int kMaxReferenceDigits = 3;
+
+bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiAlnum(unsigned char c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
+bool IsHex(unsigned char c) {
+  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Case-insensitive prefix test on a terminated word (never reads past its terminator).
+bool StartsNoCase(const char* word, const char* prefix) {
+  for (; *prefix != '\0'; ++word, ++prefix) {
+    unsigned char a = static_cast<unsigned char>(*word), b = static_cast<unsigned char>(*prefix);
+    if (a == '\0') return false;
+    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+bool EndsNoCase(const char* run, int length, const char* suffix) {
+  const int n = static_cast<int>(std::strlen(suffix));
+  return length >= n && StartsNoCase(run + length - n, suffix);
+}
+
+struct SchemePrefix {
+  const char* text;  // lower case; '\\' is one backslash
+  int result;
+};
+
+// Tried in this order; the first match gives the number of bytes to skip.
+constexpr SchemePrefix kSchemes[] = {
+    {"http://http://", 14},
+    {"http://", 7},  {"http:\\\\", 7}, {"http:/\\", 7}, {"http:\\/", 7},
+    {"http:/", 6},   {"http:\\", 6},
+    {"https://", 8}, {"https:\\\\", 8},
+    {"https:/", 7},  {"https:\\", 7},
+};
+
+bool IsBareHostByte(unsigned char c) {
+  return IsAsciiAlnum(c) || c == '#' || c == '%' || c == '&' || c == '-' || c == '.' ||
+         c == ';' || c == '_';
+}
+
+// A dotted address from the first byte: digits, a '.' only after a digit; '/' or ':' ends it.
+int DottedAddressStart(const char* word) {
+  int dots = 0;
+  for (const char* p = word; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (IsAsciiDigit(c)) continue;
+    if (c == '.' && p > word && IsAsciiDigit(static_cast<unsigned char>(p[-1]))) {
+      ++dots;
+      continue;
+    }
+    if (c == '/' || c == ':') break;
+    return -1;
+  }
+  return dots == 3 ? 0 : -1;
+}
+
+// True when src[pos] is followed by two hex digits inside [0, len).
+bool HexPairFollows(const char* src, int32_t pos, int32_t len) {
+  return pos + 2 < len && IsHex(static_cast<unsigned char>(src[pos + 1])) &&
+         IsHex(static_cast<unsigned char>(src[pos + 2]));
+}
+
+// Length of a numeric reference "&#d;" .. "&#ddd;" at src[i], or 0; its value in *value.
+int32_t NumericReferenceAt(const char* src, int32_t i, int32_t len, int* value) {
+  if (i + 1 >= len || src[i] != '&' || src[i + 1] != '#') return 0;
+  int32_t j = i + 2;
+  int v = 0;
+  while (j < len && j - (i + 2) < kMaxReferenceDigits + 1 &&
+         IsAsciiDigit(static_cast<unsigned char>(src[j]))) {
+    v = v * 10 + (src[j] - '0');
+    ++j;
+  }
+  const int32_t digits = j - (i + 2);
+  if (digits < 1 || digits > kMaxReferenceDigits || j >= len || src[j] != ';') return 0;
+  *value = v;
+  return j + 1 - i;
+}
+
+// The marker of a written byte: '!' when the source byte at pos is a '$' or a broken '%'
+// escape and at least two source bytes follow pos; '~' when the byte is not a URL byte.
+char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
+  if (written == ' ') return written;
+  if (pos + 2 < len) {
+    const char at = src[pos];
+    if (at == '$' || (at == '%' && !HexPairFollows(src, pos, len))) return '!';
+  }
+  const unsigned char c = static_cast<unsigned char>(written);
+  if (c == '%') return HexPairFollows(src, pos, len) ? written : '~';
+  return IsUrlByte(c) ? written : '~';
+}
+
+}  // namespace
+
+bool IsUrlByte(unsigned char c) {
+  if (IsAsciiAlnum(c)) return true;
+  return c != '\0' && std::strchr("~!@#$^&*()-_+=.,:;/?|\\'\"", c) != nullptr;
+}
+
+int FindUrlStart(const char* word, bool allowBare) {
+  if (word == nullptr) return -1;
+  for (const SchemePrefix& scheme : kSchemes)
+    if (StartsNoCase(word, scheme.text)) return scheme.result;
+  if (!allowBare) return -1;
+
+  if (StartsNoCase(word, "www.")) return 4;
+  int run = 0;
+  while (run < kMaxBareHostRun && IsBareHostByte(static_cast<unsigned char>(word[run]))) ++run;
+  if (run >= kMaxBareHostRun || run < kMinBareRun) return -1;
+  if (EndsNoCase(word, run, ".com") || EndsNoCase(word, run, ".net") ||
+      EndsNoCase(word, run, ".biz"))
+    return 0;
+  if (run < kMinBareInfoRun) return -1;
+  if (EndsNoCase(word, run, ".info")) return 0;
+  return DottedAddressStart(word);
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  std::printf("warning in hexvalue\n");
+  return 0;
+}
+
+bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, bool decodeAt,
+                   bool dropSpaces) {
+  if (dst == nullptr || dstSize <= 0) return false;
+  if (src == nullptr || srcLen < 0) srcLen = 0;
+  // The output is never longer than the bytes read, so reading at most dstSize - 1 of them
+  // leaves room for the terminator.
+  const int32_t len = srcLen < dstSize ? srcLen : dstSize - 1;
+  bool decoded = false;
+  int32_t o = 0;
+  for (int32_t i = 0; i < len;) {
+    assert(o <= i);
+    char byte;
+    int32_t last;  // the source position the marker looks at
+    int value = 0;
+    int32_t refLength;
+    if (src[i] == '%' && HexPairFollows(src, i, len)) {
+      value = 16 * HexDigitValue(src[i + 1]) + HexDigitValue(src[i + 2]);
+      decoded = true;
+      if (!decodeAt && value == '@') {  // the escape stays as it was written
+        std::memcpy(dst + o, src + i, 3);
+        o += 3;
+        i += 3;
+        continue;
+      }
+      byte = static_cast<char>(value);
+      last = i + 2;
+      i += 3;
+    } else if ((refLength = NumericReferenceAt(src, i, len, &value)) > 0) {
+      decoded = true;
+      if (decodeAt || value != '@') {
+        byte = static_cast<char>(value & 0xFF);
+        last = i + refLength - 1;
+        i += refLength;
+      } else {
+        byte = '&';
+        last = i;
+        i += 1;
+      }
+    } else {
+      byte = src[i];
+      last = i;
+      i += 1;
+    }
+    byte = MarkDecodedByte(byte, src, last, len);
+    if (byte == ' ' && dropSpaces) continue;
+    dst[o++] = byte;
+  }
+  dst[o] = '\0';
+  return decoded;
+}
+
+bool LooksLikeHttpUrl(const QrvString& text) {
+  if (text.IsEmpty() || !IsAsciiAlnum(static_cast<unsigned char>(text.CharAt(0)))) return false;
+  for (int32_t at = 0; at <= 1; ++at)
+    if (text.StartsWithAt(at, "http://") || text.StartsWithAt(at, "https://")) return true;
+  return false;
+}
