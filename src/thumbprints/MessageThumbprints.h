@@ -1,28 +1,74 @@
-// MessageThumbprints: the thumbprint engine, one per add-in. Created zeroed, then
-// Initialize()d once with the host services; ComputeThumbprints fills a message's table.
+// MessageThumbprints: the thumbprint engine, one per add-in. It turns a captured message into
+// its thumbprint table: digests of dictionary words and script runs, obscured phone numbers
+// and web domains with clear-text twins, attachment digests, image features and relay
+// addresses. Keys and the order in which they are added are part of the report format.
+//
+// Created zeroed, then Initialize()d once with the host services; afterwards it is only read,
+// so ComputeThumbprints may run for different messages at the same time.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
+#include "model/QrvHashTable.h"
+
+class NumericMatcher;
 class QrvMessage;
 class QrvShimServices;
-class QrvStringMap;
 
-class MessageThumbprints {
+// Relay-address filter: an address counts as reserved when the reserved-address test accepts
+// it (the reserved dotted prefixes, or an exact entry of the private-address list). The
+// engine constructs it with the reserved-prefix switch on and no network entries.
+class IPMaskSet {
+ public:
+  explicit IPMaskSet(bool reservedPrefixes) : m_reservedPrefixes(reservedPrefixes) {}
+  virtual ~IPMaskSet() = default;
+  bool IsReserved(const char* address) const;
+
+ private:
+  bool m_reservedPrefixes;
+};
+
+// Word -> language mask (bit 0 English, bit 1 German, bit 2 Spanish), held in the value
+// pointer. Lists are added in order; the n-th list added sets bit n - 1.
+class LanguageWordTable {
+ public:
+  LanguageWordTable();
+  void AddList(const char* text, int32_t length);
+  uint32_t Lookup(const char* word) const;  // 0 when absent
+  int32_t Count() const { return m_words.Count(); }
+
+ private:
+  QrvSimpleHashTable m_words;
+  int32_t m_listCounter = 1;
+};
+
+class MessageThumbprints : public IPMaskSet {
  public:
   MessageThumbprints();
-  virtual ~MessageThumbprints();
+  ~MessageThumbprints() override;
   MessageThumbprints(const MessageThumbprints&) = delete;
   MessageThumbprints& operator=(const MessageThumbprints&) = delete;
 
-  // False only when hostServices is null. Loads the word lists, the URL templates and the
-  // numeric matcher (each falls back to its built-in default).
+  // False only when hostServices is null. Loads the built-in word lists, the extended URL
+  // templates ("collab"/"extended_urls.xml") and the numeric matcher
+  // ("common"/"numeric_match.xml") through the host services' data-file paths; a missing or
+  // bad data file falls back to the loader's built-in default.
   bool Initialize(QrvShimServices* hostServices);
-  // False, adding nothing, when not initialised or message/table is null. The language
-  // value is passed through by the message and not used. profile: true "collab",
-  // false "autojunk".
+  // False, adding nothing, when not initialised or message/table is null. Otherwise adds the
+  // seven families in order and returns true. language is passed through by the message and
+  // not used; profile true selects "collab", false "autojunk" (image keys only).
   bool ComputeThumbprints(QrvMessage* message, QrvStringMap* table, int language, bool profile);
   bool IsInitialized() const { return m_initialized; }
 
+  const LanguageWordTable& Words() const { return m_words; }
+  NumericMatcher* Matcher() const { return m_matcher.get(); }
+
  private:
-  bool m_initialized = false;
+  void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
   QrvShimServices* m_services = nullptr;
+  LanguageWordTable m_words;
+  std::unique_ptr<NumericMatcher> m_matcher;
+  bool m_initialized = false;
 };

@@ -1,0 +1,77 @@
+// Steps 2 and 3: digests of the characters of one script ("TTcyrl", "HThani", ...) and,
+// when a text gave neither a language nor a script key, of all its non-blank characters
+// ("TTraw", "HTraw").
+#include <cstdint>
+
+#include "thumbprints/EngineSteps.h"
+
+namespace engine {
+namespace {
+
+struct Range {
+  uint32_t first, last;
+};
+
+const char* const kScriptCodes[kScriptCount] = {"arab", "cyrl", "grek", "hang", "hani", "hebr", "thai"};
+const Range kScriptRanges[kScriptCount] = {
+    {0x0621, 0x064A}, {0x0410, 0x044F}, {0x0391, 0x03CE}, {0xAC00, 0xD7A3},
+    {0x4E00, 0x9F9F}, {0x0590, 0x05FF}, {0x0E01, 0x0E4B}};
+// Cyrillic letters that look like Latin ones do not count as Cyrillic.
+const uint32_t kLatinLookAlikes[] = {0x0410, 0x0412, 0x0415, 0x041A, 0x041C, 0x041D,
+                                     0x041E, 0x0420, 0x0421, 0x0422, 0x0425, 0x0430,
+                                     0x0435, 0x043E, 0x0440, 0x0441, 0x0443, 0x0445};
+constexpr int kCyrillic = 1;
+
+bool InScript(int script, uint32_t c) {
+  if (c < kScriptRanges[script].first || c > kScriptRanges[script].last) return false;
+  if (script == kCyrillic)
+    for (uint32_t lookAlike : kLatinLookAlikes)
+      if (c == lookAlike) return false;
+  return true;
+}
+
+int SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC0 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF7) return 4;
+  return 0;
+}
+
+}  // namespace
+
+const char* ScriptCode(int index) { return index >= 0 && index < kScriptCount ? kScriptCodes[index] : ""; }
+
+void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  int32_t i = 0;
+  while (text != nullptr && i < length) {
+    const int len = SequenceLength(p[i]);
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    if (i + len >= length) break;  // the last character of a text is never examined
+    uint32_t c = len == 1 ? p[i] : p[i] & (0x7F >> len);
+    bool malformed = false;
+    for (int k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) {
+        malformed = true;
+        break;
+      }
+      c = (c << 6) | (p[i + k] & 0x3F);
+    }
+    if (malformed) {
+      ++i;
+      continue;
+    }
+    if (c > 32 && c != 0x3000) {
+      parts[kAllNonBlank].Append(text + i, len);
+      for (int s = 0; s < kScriptCount; ++s)
+        if (InScript(s, c)) parts[s].Append(text + i, len);
+    }
+    i += len;
+  }
+}
+
+}  // namespace engine
