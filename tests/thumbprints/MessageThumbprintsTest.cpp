@@ -1,0 +1,297 @@
+// The thumbprint engine: each family on small texts and messages, with the thresholds,
+// orders and exact values the report server depends on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "addin/QrvShimServices.h"
+#include "model/QrvHashTable.h"
+#include "model/QrvMessage.h"
+#include "thumbprints/EngineSteps.h"
+#include "thumbprints/MessageThumbprints.h"
+#include "thumbprints/ThumbprintEncoding.h"
+
+namespace {
+
+class DataDirServices : public QrvShimServices {
+ public:
+  DataDirServices() : QrvShimServices("OutlookHelperShim") {}
+  bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
+    out.Assign(QRV_DATA_DIR);
+    out.Append("/");
+    out.Append(subdir);
+    out.Append("/");
+    out.Append(fileName);
+    return true;
+  }
+};
+
+struct Engine {
+  Engine() { engine.Initialize(&services); }
+  DataDirServices services;
+  MessageThumbprints engine;
+};
+
+Engine& SharedEngine() {
+  static Engine* e = new Engine;
+  return *e;
+}
+
+std::vector<std::pair<std::string, std::string>> Entries(const QrvStringMap& table) {
+  std::vector<std::pair<std::string, std::string>> out;
+  table.ForEach(
+      [](const char* key, void* value, void* user) {
+        static_cast<std::vector<std::pair<std::string, std::string>>*>(user)->emplace_back(
+            key, value ? static_cast<const char*>(value) : "");
+      },
+      &out);
+  return out;
+}
+
+std::string Get(const QrvStringMap& table, const char* key) {
+  const char* v = table.Get(key);
+  return v ? v : "<absent>";
+}
+
+// A message from header lines and a body (CRLF line ends added).
+std::unique_ptr<QrvMessage> Message(const std::string& headers, const std::string& body) {
+  std::string text = headers + "\r\n" + body;
+  return std::make_unique<QrvMessage>(text.data(), static_cast<int32_t>(text.size()));
+}
+
+QrvStringMap* Thumbprints(QrvMessage& message) {
+  return message.getThumbprints(&SharedEngine().engine, 0, true);
+}
+
+TEST(MessageThumbprintsTest, RefusesWithoutInitialisationOrArguments) {
+  MessageThumbprints engine;
+  QrvStringMap table;
+  auto message = Message("Subject: x\r\n", "hello\r\n");
+  EXPECT_FALSE(engine.ComputeThumbprints(message.get(), &table, 0, true));
+  EXPECT_FALSE(engine.Initialize(nullptr));
+  EXPECT_FALSE(SharedEngine().engine.ComputeThumbprints(nullptr, &table, 0, true));
+  EXPECT_FALSE(SharedEngine().engine.ComputeThumbprints(message.get(), nullptr, 0, true));
+  EXPECT_EQ(table.Count(), 0);
+}
+
+TEST(MessageThumbprintsTest, WordListsHaveTheirSizesAndMasks) {
+  const LanguageWordTable& words = SharedEngine().engine.Words();
+  EXPECT_EQ(words.Lookup("the") & 1u, 1u);
+  EXPECT_EQ(words.Lookup("TRUE"), 1u);     // kept upper-case in the list
+  EXPECT_EQ(words.Lookup("true"), 0u);     // so text words, lower-cased, never match it
+  EXPECT_EQ(words.Lookup("notaword"), 0u);
+}
+
+TEST(MessageThumbprintsTest, WordDigestThresholds) {
+  const LanguageWordTable& words = SharedEngine().engine.Words();
+  struct Case {
+    const char* text;
+    bool expectEnglish;
+  } cases[] = {
+      {"the cat and a dog ", false},                            // shorter than 20 bytes
+      {"cat cat cat cat cat cat cat cat cat cat ", false},      // one distinct word
+      {"the cat the cat sat sat on on and and dog ", true},
+      {"the cat the cat sat sat on on and and dog", false},  // "dog" ends the text: 5 distinct
+      {"cat dog hat mat sat sun ", false},                   // six words but 18 letters
+  };
+  for (const Case& c : cases) {
+    QrvStringMap table;
+    engine::AddWordThumbprints(words, table, "TT", c.text, static_cast<int32_t>(strlen(c.text)));
+    SCOPED_TRACE(c.text);
+    void* unused;
+    EXPECT_EQ(table.Lookup("TTen", &unused), c.expectEnglish);
+  }
+}
+
+TEST(MessageThumbprintsTest, WordsOfThirtyTwoLettersAreDropped) {
+  const LanguageWordTable& words = SharedEngine().engine.Words();
+  const std::string base = "the cat sat on the mat with a dog ";
+  QrvStringMap plain, withLong;
+  engine::AddWordThumbprints(words, plain, "TT", (base + "hat ").c_str(), static_cast<int32_t>(base.size() + 4));
+  std::string longWord = base + "hat" + std::string(29, 'x') + " ";  // 32 letters starting "hat"
+  engine::AddWordThumbprints(words, withLong, "TT", longWord.c_str(), static_cast<int32_t>(longWord.size()));
+  EXPECT_NE(Get(plain, "TTen"), "<absent>");
+  EXPECT_NE(Get(plain, "TTen"), Get(withLong, "TTen"));
+}
+
+TEST(MessageThumbprintsTest, FramedBlock) {
+  std::string text;
+  for (int line = 0; line < 10; ++line)
+    text += (line == 2 || line == 8) ? "----------\r\n" : "line " + std::to_string(line) + "\r\n";
+  int32_t start = 0, end = 0;
+  ASSERT_TRUE(engine::FindFramedBlock(QrvString(text.c_str()), &start, &end));
+  EXPECT_EQ(text[start], '\n');
+  EXPECT_EQ(text.substr(start + 1, 6), "line 3");
+  EXPECT_EQ(text.substr(end - 9, 10), "----------");
+
+  std::string onlyTop = "----------\r\n";
+  for (int line = 1; line < 10; ++line) onlyTop += "line\r\n";
+  EXPECT_FALSE(engine::FindFramedBlock(QrvString(onlyTop.c_str()), &start, &end));
+
+  std::string close;
+  for (int line = 0; line < 10; ++line) close += (line == 2 || line == 3) ? "=====\r\n" : "text\r\n";
+  EXPECT_FALSE(engine::FindFramedBlock(QrvString(close.c_str()), &start, &end));  // span 3 > 2
+}
+
+TEST(MessageThumbprintsTest, PhoneNumberCases) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"Call +1 (555) 123-4567\n", {"PHONE_FULL_15551234567"}},
+      {"555-123-4567\n", {"PHONE_FULL_5551234567"}},
+      {"5551234567\n", {}},
+      {"0000-000-000\n", {}},
+      {"192.168.100.200\n", {}},
+      {"2012-03-15 10:11:12\n", {}},
+      {"Tel: +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},
+      {"Date: +1 555 123 4567\n", {}},
+      {"call 555-123-4567x\n", {}},          // ends directly in a letter
+      {"+1 555 123 4567 8901 2345 678\n", {}},  // more than 16 digits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    engine::CandidateMap map;
+    engine::ScanPhoneNumbers(c.text, static_cast<int32_t>(strlen(c.text)), map);
+    std::vector<std::string> keys;
+    for (const auto& [k, n] : map) keys.push_back(k);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
+TEST(MessageThumbprintsTest, SkipTextAtTheEndNeverReadsPast) {
+  engine::CandidateMap map;
+  const char text[] = {'D', 'a', 't', 'e', ':'};  // no terminator, no space
+  engine::ScanPhoneNumbers(text, sizeof text, map);
+  EXPECT_TRUE(map.empty());
+}
+
+TEST(MessageThumbprintsTest, TimestampRule) {
+  EXPECT_TRUE(engine::LooksLikeTimestamp("20120315101112", 14));
+  EXPECT_TRUE(engine::LooksLikeTimestamp("2012031510", 10));
+  EXPECT_FALSE(engine::LooksLikeTimestamp("2012131510", 10));  // 13 and 15: no month
+  EXPECT_FALSE(engine::LooksLikeTimestamp("2012031525", 10));  // hour 25
+  EXPECT_FALSE(engine::LooksLikeTimestamp("1912031510", 10));
+}
+
+TEST(MessageThumbprintsTest, TrimDomainValue) {
+  QrvString shortDomain("example.com/path");
+  engine::TrimDomainValue(shortDomain);
+  EXPECT_STREQ(shortDomain.CStr(), "example.com/path");
+  QrvString early((std::string("a.com/") + std::string(300, 'p')).c_str());
+  engine::TrimDomainValue(early);
+  EXPECT_EQ(early.Length(), 255);
+  QrvString late((std::string(280, 'd') + "/x").c_str());
+  engine::TrimDomainValue(late);
+  EXPECT_EQ(late.Length(), 255);
+  EXPECT_EQ(std::string(late.CStr()), std::string(255, 'd'));
+}
+
+TEST(MessageThumbprintsTest, ScriptSplitAndLastCharacter) {
+  const std::string cyrillic8 = "\xd0\xb1\xd0\xb2\xd0\xb3\xd0\xb4\xd0\xb6\xd0\xb7\xd0\xb8\xd0\xb9";  // 8 letters
+  const std::string eleven = cyrillic8 + "\xd0\xba\xd0\xbb\xd0\xbc";
+  QrvString parts[8];
+  engine::SplitByScript((cyrillic8 + ".").c_str(), static_cast<int32_t>(cyrillic8.size() + 1), parts);
+  EXPECT_EQ(parts[1].Length(), 16);
+  QrvString atEnd[8];
+  engine::SplitByScript(eleven.c_str(), static_cast<int32_t>(eleven.size()), atEnd);
+  EXPECT_EQ(atEnd[1].Length(), 20);  // the eleventh letter ends the text: not examined
+  QrvString lookAlike[8];
+  const std::string a = "\xd0\xb0\xd0\xb0 x";  // U+0430 looks like Latin a
+  engine::SplitByScript(a.c_str(), static_cast<int32_t>(a.size()), lookAlike);
+  EXPECT_EQ(lookAlike[1].Length(), 0);
+  EXPECT_EQ(lookAlike[7].Length(), 4);
+}
+
+TEST(MessageThumbprintsTest, DottedAddressExtraction) {
+  QrvString out;
+  EXPECT_TRUE(engine::ExtractDottedAddress("[11.22.33.44]", out));
+  EXPECT_STREQ(out.CStr(), "11.22.33.44");
+  EXPECT_FALSE(engine::ExtractDottedAddress("11.22.33.44.55", out));
+  EXPECT_FALSE(engine::ExtractDottedAddress("1111.2.3.4", out));
+  EXPECT_FALSE(engine::ExtractDottedAddress("host.example", out));
+}
+
+TEST(MessageThumbprintsTest, ReceivedAndOriginatingAddresses) {
+  auto message = Message(
+      "Received: from a.example (a.example [11.22.33.44]) by mx.example; Tue, 3 Nov 2026 08:00:00 +0000\r\n"
+      "Received: from b.example (b.example [10.0.0.1]) by a.example; Tue, 3 Nov 2026 07:59:00 +0000\r\n"
+      "X-Originating-IP: [55.66.77.88]\r\n"
+      "Subject: hi\r\n",
+      "x\r\n");
+  QrvStringMap* table = Thumbprints(*message);
+  for (const char* family : {"IP.0", "PB.0", "SB.0", "XB.0"}) {
+    EXPECT_EQ(Get(*table, family), "CxYhLA==") << family;
+    EXPECT_EQ(Get(*table, (std::string("plain.") + family).c_str()), "11.22.33.44");
+  }
+  EXPECT_EQ(Get(*table, "plain.IP.1"), "55.66.77.88");
+  EXPECT_EQ(Get(*table, "PB.1"), "<absent>");
+  EXPECT_EQ(Get(*table, "plain.PB.1"), "55.66.77.88");
+}
+
+TEST(MessageThumbprintsTest, OriginatingSipTakesIndexZero) {
+  auto message = Message(
+      "Received: from a.example (a.example [11.22.33.44]) by mx.example; Tue, 3 Nov 2026 08:00:00 +0000\r\n"
+      "X-Originating-SIP: 99.88.77.66\r\n",
+      "x\r\n");
+  QrvStringMap* table = Thumbprints(*message);
+  EXPECT_EQ(Get(*table, "plain.IP.0"), "99.88.77.66");
+  EXPECT_EQ(Get(*table, "plain.IP.1"), "11.22.33.44");
+  EXPECT_NE(Get(*table, "PB.0"), "<absent>");
+  EXPECT_EQ(Get(*table, "PB.1"), "CxYhLA==");
+}
+
+TEST(MessageThumbprintsTest, AttachmentCases) {
+  std::string body =
+      "--b\r\nContent-Type: text/plain\r\n\r\nsee attachments\r\n"
+      "--b\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Disposition: attachment; filename=\"report.pdf\"\r\n\r\n" +
+      std::string(100, 'r') + "\r\n"
+      "--b\r\nContent-Type: image/jpeg; name=\"photo.jpg\"\r\nContent-Disposition: attachment; filename=\"photo.jpg\"\r\n\r\n" +
+      std::string(100, 'j') + "\r\n"
+      "--b\r\nContent-Type: text/plain; name=\"a.txt\"\r\nContent-Disposition: attachment; filename=\"a.txt\"\r\n\r\n" +
+      std::string(19, 's') + "\r\n--b--\r\n";
+  auto message = Message("Content-Type: multipart/mixed; boundary=\"b\"\r\n", body);
+  QrvStringMap* table = Thumbprints(*message);
+  EXPECT_EQ(Get(*table, "VRunkn.0"), Get(*table, "ATunkn.0"));
+  EXPECT_NE(Get(*table, "VRunkn.0"), "<absent>");
+  EXPECT_EQ(Get(*table, "plain.VRunkn.0"), "report.pdf");
+  EXPECT_EQ(Get(*table, "plain.ATunkn.0"), "report.pdf");
+  EXPECT_EQ(Get(*table, "VRunkn.1"), "<absent>");
+  EXPECT_EQ(Get(*table, "ATunkn.1"), "<absent>");
+}
+
+TEST(MessageThumbprintsTest, RawOnlyWithoutLanguageOrScriptKeys) {
+  auto raw = Message("Subject: x\r\n", "zzqx 12345 qqqq 67890 wwww vvvv\r\n");
+  EXPECT_NE(Get(*Thumbprints(*raw), "TTraw"), "<absent>");
+  auto words = Message("Subject: x\r\n", "the cat sat on the mat with a dog and a hat today\r\n");
+  QrvStringMap* table = Thumbprints(*words);
+  EXPECT_NE(Get(*table, "TTen"), "<absent>");
+  EXPECT_EQ(Get(*table, "TTraw"), "<absent>");
+}
+
+TEST(MessageThumbprintsTest, PhoneAndDomainIndexesFollowByteOrder) {
+  auto message = Message("Subject: offer\r\n",
+                         "Call 3-555-123-4567 or 2-555-123-4567 now. Visit http://www.zeta-shop.com/x and "
+                         "http://alpha-shop.com/y today\r\n");
+  QrvStringMap* table = Thumbprints(*message);
+  EXPECT_EQ(Get(*table, "plain.NM.0"), "25551234567");
+  EXPECT_EQ(Get(*table, "plain.NM.1"), "35551234567");
+  EXPECT_EQ(Get(*table, "plain.DT.0"), "alpha-shop.com");
+  EXPECT_EQ(Get(*table, "plain.DT.1"), "zeta-shop.com");
+  QrvString obscured;
+  ASSERT_TRUE(ObscureValue(QrvString("25551234567"), obscured));
+  EXPECT_EQ(Get(*table, "NM.0"), obscured.CStr());
+}
+
+TEST(MessageThumbprintsTest, SecondCallReusesTheTable) {
+  auto message = Message("Subject: x\r\n", "zzqx 12345 qqqq 67890 wwww vvvv\r\n");
+  QrvStringMap* first = Thumbprints(*message);
+  auto before = Entries(*first);
+  first->Set("A", "J");
+  QrvStringMap* second = Thumbprints(*message);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(Entries(*second).size(), before.size() + 1);
+}
+
+}  // namespace
