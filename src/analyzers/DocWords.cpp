@@ -1,0 +1,345 @@
+// The document tokenizer's production loop: the numeric phase, the word scan, the
+// classification of a word and the token queue.
+#include "analyzers/DocWords.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "analyzers/DocWordsText.h"
+#include "analyzers/DocWordsUrlAnalysis.h"
+#include "analyzers/NumericMatchScan.h"
+#include "analyzers/PhoneTokens.h"
+#include "analyzers/UrlText.h"
+#include "model/QrvString.h"
+
+using namespace docwords;
+
+namespace {
+
+constexpr int kMinUrlWord = 9;           // a URL scheme test needs this many bytes left
+constexpr int kMinPhoneOverride = 7;     // a phone consuming more than this is kept
+const char kDollars[] = "DOLLARS$$$";
+
+bool IsWordStart(unsigned char c) {
+  return IsAlnum(c) || c == '$' || c == '(' || c == '[' || c == '<' || c == '@' || c == '+';
+}
+
+bool IsWordByte(unsigned char c) {
+  return IsAlnum(c) || (c != 0 && std::strchr("-._':@/$(),?=&+%*;[]#<>", c) != nullptr);
+}
+
+bool StartsNoCase(const char* text, int32_t length, const char* prefix) {
+  const int32_t n = static_cast<int32_t>(std::strlen(prefix));
+  return length >= n && strncasecmp(text, prefix, static_cast<size_t>(n)) == 0;
+}
+
+}  // namespace
+
+DocWords::DocWords(const char* text, int32_t length, NumericMatcher* matcher, int mode)
+    : m_text(text != nullptr && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string()),
+      m_mode(mode == 1 ? 1 : 0),
+      m_matcher(matcher) {
+  m_phoneFull[0] = m_phoneArea[0] = m_spaced[0] = m_port[0] = m_nested[0] = '\0';
+}
+
+DocWords::~DocWords() = default;
+
+void DocWords::CollectNumericOutputs() {
+  m_numericDone = true;
+  if (m_matcher == nullptr || m_text.empty()) return;
+  const char* base = m_text.c_str();
+  NumericMatchScan scan(m_matcher, base, base + m_text.size());
+  char out[kNumericMatchTextSize];
+  const char* start = nullptr;
+  int32_t length = 0;
+  while (NextNumericMatch(scan, out, &start, &length)) {
+    m_numericOutputs.emplace_back(out);
+    const int32_t begin = static_cast<int32_t>(start - base);
+    m_regions.emplace_back(begin, begin + length);
+  }
+}
+
+void DocWords::QueueToken(const char* text, int32_t length, int kind) {
+  if (text == nullptr || length < 0) return;
+  const bool star = kind == URL_PATH && length == 1 && text[0] == '*';
+  if (!star) {
+    if (length < 2 && kind != DOMAIN_USER) return;
+    if (kind == DOMAIN_TOP) {
+      char top[kBufferSize];
+      const int32_t n = length < kBufferSize ? length : kBufferSize - 1;
+      std::memcpy(top, text, static_cast<size_t>(n));
+      top[n] = '\0';
+      if (!IsPlausibleDomainTop(top)) return;
+    }
+  }
+  if (m_fill >= kQueueSize) return;
+  m_queue[m_fill++] = Token{text, length, kind};
+  if (kind != WORD) return;
+
+  // Camel-case pieces: "getElementById" also gives "Element".
+  bool asciiOnly = true;
+  int lower = 0, upper = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    asciiOnly &= IsAsciiLetter(c);
+    lower += c >= 'a' && c <= 'z';
+    upper += c >= 'A' && c <= 'Z';
+  }
+  const bool onlyInitialCapital = upper == 1 && text[0] >= 'A' && text[0] <= 'Z';
+  if (asciiOnly && lower > 1 && upper > 0 && !onlyInitialCapital) {
+    int32_t start = 0;
+    for (int32_t i = 1; i <= length; ++i) {
+      if (i < length && !(text[i] >= 'A' && text[i] <= 'Z')) continue;
+      if (i - start > 3 && m_fill < kQueueSize) m_queue[m_fill++] = Token{text + start, i - start, WORD};
+      start = i;
+    }
+  }
+  // Hyphen pieces: "don't-Stop" also gives "Stop".
+  if (std::memchr(text, '-', static_cast<size_t>(length)) || std::memchr(text, '_', static_cast<size_t>(length))) {
+    int32_t run = 0;
+    for (int32_t i = 0; i <= length; ++i) {
+      const unsigned char c = i < length ? static_cast<unsigned char>(text[i]) : 0;
+      if (i < length && IsAsciiLetter(c)) {
+        ++run;
+        continue;
+      }
+      if ((i == length || c == '-' || c == '_') && run > 3 && m_fill < kQueueSize)
+        m_queue[m_fill++] = Token{text + i - run, run, WORD};
+      run = 0;
+    }
+  }
+}
+
+void DocWords::AnalyzeSpacedWord(const char* text, int32_t length) {
+  if (length > kBufferSize - 1) length = kBufferSize - 1;
+  int separators = 0, spaces = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    separators += c == '\'' || c == '-' || c == '.' || c == '=';
+    spaces += IsSpace(static_cast<unsigned char>(c));
+  }
+  int32_t kept = 0;
+  bool allDigits = true;
+  for (int32_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool separator = c == '\'' || c == '-' || c == '.' || c == '=';
+    if (IsAlnum(c) || (separator && separators == 1)) {
+      m_spaced[kept++] = static_cast<char>(c);
+      allDigits &= IsDigit(c);
+    }
+  }
+  m_spaced[kept] = '\0';
+  if (kept > 0 && allDigits) {
+    QueueToken(m_spaced, kept, WORD);
+  } else if (kept < 3 || (spaces < 2 && separators < 2)) {
+    AnalyzePlainWord(text, length);
+  } else {
+    QueueToken(m_spaced, kept, SPACED_WORD);
+  }
+}
+
+void DocWords::AnalyzePlainWord(const char* text, int32_t length) {
+  int32_t i = 0;
+  while (i < length) {
+    bool separator = false, dollar = false;
+    const int32_t n = WordLength(text + i, length - i, false, &separator, &dollar);
+    if (!separator) {
+      if (text[i] == '$' && i + 1 < length && IsDigit(static_cast<unsigned char>(text[i + 1])))
+        QueueToken(kDollars, static_cast<int32_t>(sizeof kDollars - 1), WORD);
+      QueueToken(text + i, n, WORD);
+    }
+    i += n;
+  }
+}
+
+void DocWords::AnalyzeWord(const char* text, int32_t length, int kind) {
+  switch (kind) {
+    case PREFIXED_TOKEN:
+      QueueToken(text, length, kind);
+      return;
+    case EMAILNAME_AND_DOMAIN: {
+      const void* at = std::memchr(text, '@', static_cast<size_t>(length));
+      const int32_t i = at ? static_cast<int32_t>(static_cast<const char*>(at) - text) : -1;
+      if (i > 0 && AnalyzeUrlText(text + i + 1, length - i - 1, true)) {
+        QueueToken(text, i, EMAILNAME);
+        AnalyzeDomainWord(text + i + 1, length - i - 1, WM_EDOMAIN);
+      } else {
+        AnalyzePlainWord(text, length);
+      }
+      return;
+    }
+    case WM_DOMAIN:
+    case WM_EDOMAIN:
+      AnalyzeDomainWord(text, length, kind);
+      return;
+    case SPACED_WORD:
+      AnalyzeSpacedWord(text, length);
+      return;
+    default:
+      AnalyzePlainWord(text, length);
+  }
+}
+
+// Trims a word in place: trailing bytes other than letters, digits, '*', '%'; leading bytes
+// other than letters, digits, '$', '@'.
+static void TrimWord(const char*& word, int32_t& length) {
+  while (length > 0) {
+    const unsigned char c = static_cast<unsigned char>(word[length - 1]);
+    if (IsAlnum(c) || c == '*' || c == '%') break;
+    --length;
+  }
+  while (length > 0) {
+    const unsigned char c = static_cast<unsigned char>(word[0]);
+    if (IsAlnum(c) || c == '$' || c == '@') break;
+    ++word;
+    --length;
+  }
+}
+
+bool DocWords::ScanWord() {
+  const char* base = m_text.c_str();
+  const int32_t end = static_cast<int32_t>(m_text.size());
+  while (m_pos < end && !IsWordStart(static_cast<unsigned char>(base[m_pos]))) {
+    const unsigned char c = static_cast<unsigned char>(base[m_pos]);
+    if (!IsSpace(c) && end - m_pos >= 4 &&
+        (std::memcmp(base + m_pos, "<!--", 4) == 0 || std::memcmp(base + m_pos, "!-->", 4) == 0)) {
+      QueueToken(base + m_pos, 4, SPECIAL_TOKEN);
+      m_pos += 4;
+      continue;
+    }
+    ++m_pos;
+  }
+  if (m_pos >= end) return false;
+
+  const int32_t w = m_pos;
+  int32_t urlStart = -1;
+  if (end - w >= kMinUrlWord) urlStart = FindUrlStart(base + w, false);
+  int32_t length = 0;
+  bool spaced = false;
+  int32_t phoneConsumed = 0;
+  if (m_mode == 1 || urlStart >= 0) {
+    while (w + length < end && length < kMaxWord && !IsSpace(static_cast<unsigned char>(base[w + length]))) ++length;
+  } else {
+    while (w + length < end && length < kMaxWord && IsWordByte(static_cast<unsigned char>(base[w + length]))) {
+      ++length;
+      if (base[w + length - 1] == '*') break;
+    }
+    if (length == 1) {
+      const int32_t h = SpacedWordLength(base + w, end - w);
+      if (h > 4) {
+        length = h;
+        spaced = true;
+      }
+    }
+    PhoneTokenBuffers phone;
+    if (BuildPhoneTokens(phone, base + w, &phoneConsumed, base + end)) {
+      std::memcpy(m_phoneFull, phone.full, sizeof m_phoneFull);
+      std::memcpy(m_phoneArea, phone.area, sizeof m_phoneArea);
+    } else {
+      phoneConsumed = 0;
+    }
+  }
+
+  // A word inside a numeric-matcher region was handed out by the numeric phase already.
+  if (m_nextRegion < m_regions.size() && m_regions[m_nextRegion].first <= w) {
+    const int32_t regionEnd = m_regions[m_nextRegion].second;
+    ++m_nextRegion;
+    if (regionEnd > m_pos) m_pos = regionEnd;  // never back over text already tokenized
+    return true;
+  }
+
+  const char* word = base + w;
+  int32_t trimmed = length;
+  TrimWord(word, trimmed);
+  bool phone = false;
+  m_pos = w + length;
+  if (phoneConsumed > 0 && phoneConsumed >= trimmed) {
+    m_pos = w + phoneConsumed;
+    phone = true;
+  }
+  if (trimmed < 2 && !(phone && phoneConsumed > kMinPhoneOverride)) return true;
+  // The URL start was measured from w; keep it relative to the trimmed word.
+  if (urlStart >= 0) urlStart -= static_cast<int32_t>(word - (base + w));
+  Classify(word, trimmed, urlStart, phone, spaced);
+  return true;
+}
+
+void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced) {
+  if (phone) {
+    const int32_t full = static_cast<int32_t>(std::strlen(m_phoneFull));
+    const int32_t area = static_cast<int32_t>(std::strlen(m_phoneArea));
+    if (full > 2) QueueToken(m_phoneFull, full, PREFIXED_TOKEN);
+    if (area > 2) QueueToken(m_phoneArea, area, PREFIXED_TOKEN);
+    return;
+  }
+  if (spaced) return AnalyzeWord(word, length, SPACED_WORD);
+  if (StartsNoCase(word, length, "mailto:")) return AnalyzeWord(word + 7, length - 7, EMAILNAME_AND_DOMAIN);
+  if (StartsNoCase(word, length, "href='www.")) return AnalyzeWord(word + 6, length - 6, WM_DOMAIN);
+  if (StartsNoCase(word, length, "cid:")) {
+    QueueToken("cid", 3, DOMAIN_TOP);
+    QueueToken(word + 4, length - 4, URL_PATH);
+    return;
+  }
+  if (urlStart < 0) {
+    const void* at = length > 1 ? std::memchr(word + 1, '@', static_cast<size_t>(length - 1)) : nullptr;
+    if (at != nullptr) return AnalyzeWord(word, length, EMAILNAME_AND_DOMAIN);
+    std::memcpy(m_wordCopy, word, static_cast<size_t>(length));
+    m_wordCopy[length] = '\0';
+    m_foundAsBare = true;
+    urlStart = FindUrlStart(m_wordCopy, true);
+    if (urlStart < 0) {
+      m_foundAsBare = false;
+      const int32_t h = SpacedWordLength(word, length);
+      if (h != length) {
+        const int before = m_fill;
+        AnalyzeWord(word, length, WORD);
+        if (m_fill == before && h > 4) AnalyzeWord(word, h, SPACED_WORD);
+      } else if (h > 4) {
+        AnalyzeWord(word, length, SPACED_WORD);
+      }
+      return;
+    }
+  } else {
+    m_foundAsBare = false;
+  }
+  if (urlStart > length) urlStart = length;
+  AnalyzeWord(word + urlStart, length - urlStart, WM_DOMAIN);
+  ApplyTemplates();
+}
+
+int DocWords::NextToken(char* buffer, int32_t size) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+  while (m_fill == 0 && !m_ended) {
+    if (!m_numericDone) CollectNumericOutputs();
+    if (m_nextOutput < m_numericOutputs.size()) {
+      const std::string& out = m_numericOutputs[m_nextOutput++];
+      AnalyzeWord(out.c_str(), static_cast<int32_t>(out.size()), PREFIXED_TOKEN);
+      continue;
+    }
+    if (m_nested[0] != '\0') {
+      const int32_t n = static_cast<int32_t>(std::strlen(m_nested));
+      if (AnalyzeUrlText(m_nested, n, true) && !(UrlHasUser() && m_foundAsBare))
+        QueueDomainTop();
+      m_nested[0] = '\0';
+      continue;
+    }
+    if (!ScanWord()) m_ended = true;
+  }
+  if (m_fill == 0) return END_STATE;
+  const Token token = m_queue[m_read++];
+  if (m_read >= m_fill) m_read = m_fill = 0;
+  if (buffer != nullptr && size > 0) {
+    int32_t out = 0;
+    for (int32_t i = 0; i < token.length && out < size - 1; ++i) {
+      char c = token.text[i];
+      if (c == ',') continue;
+      if (token.kind != PREFIXED_TOKEN) {
+        if (token.kind == WORD && (c == '\'' || c == '-')) continue;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      }
+      buffer[out++] = c;
+    }
+    buffer[out] = '\0';
+  }
+  return token.kind;
+}

@@ -1,0 +1,358 @@
+// The document tokenizer's URL analysis: the user part, the decoded URL, the host with its
+// labels, registered-domain top, prefix and suffix, the port and the path words, nested
+// URLs and the extended URL templates; and the word measures shared with the word scan.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <cstring>
+#include <strings.h>
+
+#include "analyzers/DocWords.h"
+#include "analyzers/DocWordsText.h"
+#include "analyzers/DocWordsUrlAnalysis.h"
+#include "analyzers/IpAddressClasses.h"
+#include "analyzers/UrlTemplates.h"
+#include "analyzers/UrlText.h"
+#include "model/QrvString.h"
+
+using namespace docwords;
+
+
+namespace {
+
+// Top-level labels after which the registered domain is the last two labels.
+const char* const kTwoLabelTops[] = {"to", "us", "ru", "nl", "tv", "bg", "ie", "mu", "de",
+                                     "fr", "it", "st", "lt", "pl", "info", "name"};
+const char* const kGenericTops[] = {"com", "net", "gov", "edu", "mil", "org", "biz", "info", "name"};
+constexpr int kMaxHostScan = 255;  // hosts scanned this far or more are taken as they are
+
+// Copies n bytes into a buffer of size bytes, cut to fit, terminated.
+void CopyCut(char* dst, int32_t size, const char* src, int32_t n) {
+  if (n < 0) n = 0;
+  if (n > size - 1) n = size - 1;
+  std::memcpy(dst, src, static_cast<size_t>(n));
+  dst[n] = '\0';
+}
+
+bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+namespace docwords {
+
+int32_t WordLength(const char* text, int32_t length, bool urlRules, bool* separator, bool* dollar) {
+  *separator = false;
+  *dollar = false;
+  if (length <= 0) return 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  if (urlRules) {
+    auto isSep = [](unsigned char c) { return c == '&' || c == '.' || c == '/' || c == '?'; };
+    if (isSep(p[0])) {
+      *separator = true;
+      return 1;
+    }
+    int32_t n = 1;
+    while (n < length && !isSep(p[n])) ++n;
+    return n;
+  }
+  if (!IsAlnum(p[0])) {
+    if (p[0] == '$' && length > 1 && IsDigit(p[1])) {
+      *dollar = true;
+    } else {
+      *separator = true;
+      return 1;
+    }
+  }
+  int32_t n = 1;
+  while (n < length) {
+    const unsigned char c = p[n];
+    const bool prevAlnum = IsAlnum(p[n - 1]);
+    const bool nextAlnum = n + 1 < length && IsAlnum(p[n + 1]);
+    const bool nextDigit = n + 1 < length && IsDigit(p[n + 1]);
+    if (IsAlnum(c)) {
+      ++n;
+    } else if (c == '$' && prevAlnum && nextAlnum) {
+      ++n;
+    } else if ((c == ',' || c == '/') && IsDigit(p[n - 1]) && nextDigit) {
+      ++n;
+    } else if ((c == '.' || c == ':' || c == '_' || c == '\'' || c == '-') && prevAlnum && nextAlnum) {
+      ++n;
+    } else if (c == '%') {
+      if (IsDigit(p[n - 1])) ++n;
+      break;
+    } else {
+      break;
+    }
+  }
+  return n;
+}
+
+// A spaced-out word: at least five letters or digits, each followed by the same single
+// separator byte (blank, '-', '.', '_', '*' or '+') before the next one.
+int32_t SpacedWordLength(const char* text, int32_t length) {
+  constexpr int kMinLetters = 5;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  if (length < 3 || !IsAlnum(p[0])) return 0;
+  const unsigned char sep = p[1];
+  if (std::strchr(" -._*+", sep) == nullptr || sep == 0) return 0;
+  int letters = 1;
+  int32_t i = 1;
+  while (i + 1 < length && p[i] == sep && IsAlnum(p[i + 1]) && (i + 2 >= length || !IsAlnum(p[i + 2]))) {
+    ++letters;
+    i += 2;
+  }
+  return letters >= kMinLetters ? i : 0;
+}
+
+}  // namespace docwords
+
+bool IsPlausibleDomainTop(const char* text) {
+  if (text == nullptr) return false;
+  if (strncasecmp(text, "cid", 3) == 0) return true;
+  if (strncasecmp(text, "http://", 7) == 0) text += 7;
+  else if (strncasecmp(text, "https://", 8) == 0) text += 8;
+  const size_t n = std::strcspn(text, ":@/");
+  // Labels: one to three dots, no empty label, none longer than 63 bytes; the last label is
+  // a generic top-level label or two to six ASCII letters (a country or a newer top label).
+  int dots = 0;
+  size_t labelStart = 0;
+  for (size_t i = 0; i <= n; ++i) {
+    if (i < n && text[i] != '.') continue;
+    if (i == labelStart || i - labelStart > 63) return false;
+    if (i < n) {
+      ++dots;
+      labelStart = i + 1;
+    }
+  }
+  if (dots < 1 || dots > 3) return false;
+  const char* last = text + labelStart;
+  const size_t lastLength = n - labelStart;
+  for (const char* top : kGenericTops)
+    if (lastLength == std::strlen(top) && strncasecmp(last, top, lastLength) == 0) return true;
+  if (lastLength < 2 || lastLength > 6) return false;
+  for (size_t i = 0; i < lastLength; ++i)
+    if (!IsAsciiLetter(static_cast<unsigned char>(last[i]))) return false;
+  return true;
+}
+
+bool DocWords::UrlHasUser() const { return m_url && m_url->hasUser; }
+
+void DocWords::QueueDomainTop() {
+  QueueToken(m_url->domainTop, static_cast<int32_t>(std::strlen(m_url->domainTop)), DOMAIN_TOP);
+}
+
+bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
+  UrlAnalysis& u = *m_url;
+  int dotsLeft = 0;
+  for (int32_t i = 0; i < length; ++i) dotsLeft += url[i] == '.';
+  int32_t scan = 0;
+  int32_t labelStart = 0;
+  bool anyLabelByte = false, anyDot = false;
+  u.labelCount = 0;
+  auto closeLabel = [&](int32_t endPos) {
+    if (u.labelCount < kMaxLabels) CopyCut(u.labels[u.labelCount++], kBufferSize, url + labelStart, endPos - labelStart);
+  };
+  for (; scan < length; ++scan) {
+    const unsigned char c = static_cast<unsigned char>(url[scan]);
+    if (c == '.') {
+      closeLabel(scan);
+      labelStart = scan + 1;
+      --dotsLeft;
+      anyDot = true;
+    } else if (IsAlnum(c) || c == '!' || c == '-' || ((c == '_' || c == '\'') && dotsLeft >= 2)) {
+      anyLabelByte = true;
+    } else {
+      break;
+    }
+  }
+  closeLabel(scan);
+  u.hostEnd = scan;
+
+  if (u.labelCount <= 4) {
+    const char* labels[4];
+    for (int i = 0; i < u.labelCount; ++i) labels[i] = u.labels[i];
+    const int form = ParseDottedAddress(labels, u.labelCount, u.address);
+    if (form != 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%d.%d.%d.%d", u.address[0], u.address[1], u.address[2], u.address[3]);
+      if (IsReservedPrefix(text)) {
+        CopyCut(u.host, kBufferSize, "internal_IP", 11);
+      } else {
+        u.isAddress = true;
+        u.unusual = form == 2;
+        CopyCut(u.host, kBufferSize, text, static_cast<int32_t>(std::strlen(text)));
+      }
+      std::snprintf(u.prefix, kBufferSize, "%d.%d.%d", u.address[0], u.address[1], u.address[2]);
+      std::strcpy(u.domainTop, u.host);
+      return true;
+    }
+  }
+  if (!anyDot && scan > 7 && u.labelCount == 1) {
+    const char* label = u.labels[0];
+    const size_t digits = std::strlen(label);
+    if (digits >= 8 && digits <= 10 && std::strspn(label, "0123456789") == digits) {
+      long long value = 0;
+      for (const char* p = label; *p; ++p) value = std::min(value * 10 + (*p - '0'), 2147483647LL);
+      for (int i = 0; i < 4; ++i) u.address[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+      std::snprintf(u.host, kBufferSize, "%d.%d.%d.%d", u.address[0], u.address[1], u.address[2], u.address[3]);
+      std::strcpy(u.domainTop, u.host);
+      std::snprintf(u.prefix, kBufferSize, "%d.%d.%d", u.address[0], u.address[1], u.address[2]);
+      u.isAddress = true;
+      return true;
+    }
+  }
+  if ((emailRules && !anyDot) || !anyLabelByte) return false;
+
+  const int n = u.labelCount;
+  if (n > 2 && scan < kMaxHostScan) {
+    const char* last = u.labels[n - 1];
+    bool twoLabels = std::strlen(last) == 3;
+    for (const char* top : kTwoLabelTops) twoLabels |= std::strcmp(last, top) == 0;
+    int first = twoLabels ? n - 2 : (n >= 3 ? n - 3 : 0);
+    if (u.labels[first][0] == '\0' && first > 0) --first;
+    std::string top;
+    for (int i = first; i < n; ++i) {
+      if (i > first) top += '.';
+      top += u.labels[i];
+    }
+    while (!top.empty() && !IsLetter(static_cast<unsigned char>(top.back()))) top.pop_back();
+    CopyCut(u.domainTop, kBufferSize, top.data(), static_cast<int32_t>(top.size()));
+    std::string host;
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) host += '.';
+      host += u.labels[i];
+    }
+    CopyCut(u.host, kBufferSize, host.data(), static_cast<int32_t>(host.size()));
+    std::strcpy(u.suffix, last);
+    if (first > 0) std::strcpy(u.prefix, u.labels[0]);
+    return true;
+  }
+  const int32_t take = scan < kMaxHostScan ? scan : kMaxHostScan;
+  CopyCut(u.host, kBufferSize, url, take);
+  CopyCut(u.domainTop, kBufferSize, url, take);
+  if (n == 2) std::strcpy(u.suffix, u.labels[1]);
+  return true;
+}
+
+bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules) {
+  if (!m_url) m_url = std::make_unique<UrlAnalysis>();
+  UrlAnalysis& u = *m_url;
+  u.Reset();
+  // User part: "user@" before the host.
+  for (int32_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!IsUrlByte(c) || c == ',' || c == '/' || c == ';') break;
+    if (c == '@' && i > 0) {
+      DecodeUrlText(text, i, u.user, kBufferSize, true, false);
+      if (char* underscore = std::strchr(u.user, '_')) *underscore = '\0';
+      u.hasUser = true;
+      text += i + 1;
+      length -= i + 1;
+      break;
+    }
+  }
+  // Leading fragment: "x=www.host" and "a&b;www.host" lose what comes before the host.
+  int32_t run = 0;
+  while (run < length) {
+    const unsigned char c = static_cast<unsigned char>(text[run]);
+    if (!(IsAlnum(c) || (c != 0 && std::strchr("#%&-.;_", c) != nullptr))) break;
+    ++run;
+  }
+  const int32_t runEnd = run < length ? run + 1 : run;
+  for (int32_t i = runEnd - 1; i >= 0; --i) {
+    const char c = text[i];
+    if (c == '&' || c == ';' || c == '=' || c == '~') {
+      text += i + 1;
+      length -= i + 1;
+      break;
+    }
+  }
+  DecodeUrlText(text, length, u.decoded, kUrlBufferSize, true, false);
+  u.decodedLength = static_cast<int32_t>(std::strlen(u.decoded));
+  if (!AnalyzeHost(u.decoded, u.decodedLength, emailRules)) {
+    u.decoded[0] = '\0';
+    u.decodedLength = u.hostEnd = 0;
+    return false;
+  }
+  // Mark the first '$' or broken escape after the host, else its first non-URL byte.
+  char* after = u.decoded + u.hostEnd;
+  const int32_t rest = u.decodedLength - u.hostEnd;
+  for (int32_t i = 0; i < rest; ++i) {
+    const bool broken = after[i] == '%' && rest - i > 2 &&
+                        !(IsHexDigit(static_cast<unsigned char>(after[i + 1])) && IsHexDigit(static_cast<unsigned char>(after[i + 2])));
+    if (after[i] == '$' || broken) {
+      after[i] = '!';
+      return true;
+    }
+  }
+  for (int32_t i = 0; i < rest; ++i) {
+    if (!IsUrlByte(static_cast<unsigned char>(after[i])) && after[i] != '%') {
+      after[i] = '~';
+      break;
+    }
+  }
+  return true;
+}
+
+void DocWords::AnalyzeDomainWord(const char* text, int32_t length, int kind) {
+  if (!AnalyzeUrlText(text, length, kind == WM_EDOMAIN)) return;
+  UrlAnalysis& u = *m_url;
+  auto queue = [this](const char* t, int k) { QueueToken(t, static_cast<int32_t>(std::strlen(t)), k); };
+  if (u.isAddress) queue("RAW_IP", DOMAIN_PREFIX);
+  if (u.isAddress && u.unusual) queue("HEX_RAW_IP", REG_EXP);
+  if (kind == WM_EDOMAIN) {
+    queue(u.host, DOMAIN_ENTIRE);
+    queue(u.domainTop, EDOMAIN_TOP);
+  } else if (u.hasUser && m_foundAsBare) {
+    queue(u.domainTop, EDOMAIN_TOP);
+  } else {
+    queue(u.domainTop, DOMAIN_TOP);
+    queue(u.host, DOMAIN_ENTIRE);
+  }
+  queue(u.prefix, DOMAIN_PREFIX);
+  if (u.suffix[0] != '\0') queue(u.suffix, DOMAIN_SUFFIX);
+  if (u.hasUser) {
+    queue("USER", DOMAIN_PREFIX);
+    queue(u.user, DOMAIN_USER);
+  }
+  QueuePathWords(u.decoded + u.hostEnd, u.decodedLength - u.hostEnd);
+}
+
+void DocWords::QueuePathWords(const char* p, int32_t length) {
+  int32_t i = 0;
+  if (length >= 2 && p[0] == ':' && IsDigit(static_cast<unsigned char>(p[1]))) {
+    int32_t digits = 1;
+    while (1 + digits < length && IsDigit(static_cast<unsigned char>(p[1 + digits]))) ++digits;
+    if (!(digits == 2 && p[1] == '8' && p[2] == '0')) {
+      m_port[0] = ':';
+      CopyCut(m_port + 1, static_cast<int32_t>(sizeof m_port) - 1, p + 1, digits);
+      QueueToken(m_port, static_cast<int32_t>(std::strlen(m_port)), URL_PATH);
+      QueueToken("ns_port", 7, URL_PATH);
+    }
+    i = 1 + digits;
+  }
+  while (i < length) {
+    bool separator = false, dollar = false;
+    const int32_t n = WordLength(p + i, length - i, true, &separator, &dollar);
+    if (!separator) {
+      QueueToken(p + i, n, URL_PATH);
+      if (n > 4 && m_nested[0] == '\0' && (strncasecmp(p + i, "url=", 4) == 0 || strncasecmp(p + i, "www.", 4) == 0)) {
+        int32_t j = i + 4;
+        if (length - j >= 5 && strncasecmp(p + j, "http:", 5) == 0) j += 5;
+        for (int slash = 0; slash < 2 && j < length && p[j] == '/'; ++slash) ++j;
+        if (j < length && IsLetter(static_cast<unsigned char>(p[j]))) CopyCut(m_nested, kUrlBufferSize, p + j, length - j);
+      }
+    }
+    i += n;
+  }
+}
+
+void DocWords::ApplyTemplates() {
+  if (!m_url || m_url->decodedLength == 0) return;
+  const int32_t before = m_templateOutputs.Count();
+  ApplyUrlTemplates(QrvString(m_url->decoded, m_url->decodedLength), m_templateOutputs);
+  for (int32_t i = before; i < m_templateOutputs.Count(); ++i) {
+    const QrvString* out = m_templateOutputs.At(i);
+    QueueToken(out->CStr(), out->Length(), PUBLICWEBHOST_DOMAIN_ENTIRE);
+  }
+}

@@ -1,0 +1,29 @@
+// The URL analysis buffers of the document tokenizer (internal to its source files).
+#pragma once
+
+#include <cstdint>
+
+#include "analyzers/DocWords.h"
+
+struct DocWords::UrlAnalysis {
+  char user[kBufferSize];
+  char decoded[kUrlBufferSize];
+  int32_t decodedLength = 0;
+  int32_t hostEnd = 0;
+  char labels[kMaxLabels][kBufferSize];
+  int labelCount = 0;
+  uint8_t address[4] = {0, 0, 0, 0};
+  char domainTop[kBufferSize];
+  char host[kBufferSize];
+  char prefix[kBufferSize];
+  char suffix[kBufferSize];
+  bool hasUser = false;
+  bool isAddress = false;
+  bool unusual = false;
+
+  void Reset() {
+    user[0] = decoded[0] = domainTop[0] = host[0] = prefix[0] = suffix[0] = '\0';
+    decodedLength = hostEnd = labelCount = 0;
+    hasUser = isAddress = unusual = false;
+  }
+};
