@@ -1,0 +1,141 @@
+// The document tokenizer, token by token on the cases that show its rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analyzers/DocWords.h"
+#include "analyzers/NumericMatcher.h"
+
+namespace {
+
+using Tokens = std::vector<std::pair<int, std::string>>;
+
+Tokens Tokenize(const std::string& text, int mode = 0, NumericMatcher* matcher = nullptr, int32_t size = 191) {
+  DocWords words(text.data(), static_cast<int32_t>(text.size()), matcher, mode);
+  Tokens out;
+  std::vector<char> buffer(static_cast<size_t>(size));
+  for (int kind = words.NextToken(buffer.data(), size); kind != END_STATE;
+       kind = words.NextToken(buffer.data(), size)) {
+    out.emplace_back(kind, buffer.data());
+    if (out.size() > 10000) break;
+  }
+  EXPECT_EQ(words.NextToken(buffer.data(), size), END_STATE);  // stays ended
+  return out;
+}
+
+bool Has(const Tokens& tokens, int kind, const std::string& text) {
+  for (const auto& t : tokens)
+    if (t.first == kind && t.second == text) return true;
+  return false;
+}
+
+TEST(DocWordsTest, EmptyTextEndsAtOnce) {
+  EXPECT_TRUE(Tokenize("").empty());
+  DocWords words(nullptr, 0, nullptr, 0);
+  char buffer[8];
+  EXPECT_EQ(words.NextToken(buffer, sizeof buffer), END_STATE);
+}
+
+TEST(DocWordsTest, UrlWordTokenByToken) {
+  Tokens tokens = Tokenize("Visit http://www.example.com/a/b?x=1 now");
+  Tokens expected = {{WORD, "visit"},          {DOMAIN_TOP, "example.com"}, {DOMAIN_ENTIRE, "www.example.com"},
+                     {DOMAIN_PREFIX, "www"},   {DOMAIN_SUFFIX, "com"},      {URL_PATH, "x=1"}};
+  ASSERT_GE(tokens.size(), expected.size() + 1);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(tokens[i], expected[i]) << i;
+  EXPECT_EQ(tokens.back(), (std::pair<int, std::string>{WORD, "now"}));
+}
+
+TEST(DocWordsTest, BareHostIsAUrlWithoutItsWww) {
+  Tokens tokens = Tokenize("see www.example.com/x today");
+  EXPECT_TRUE(Has(tokens, DOMAIN_TOP, "example.com"));
+  EXPECT_TRUE(Has(tokens, DOMAIN_ENTIRE, "example.com"));
+}
+
+TEST(DocWordsTest, Ports) {
+  Tokens other = Tokenize("http://www.example.com:8080/index");
+  EXPECT_TRUE(Has(other, URL_PATH, ":8080"));
+  EXPECT_TRUE(Has(other, URL_PATH, "ns_port"));
+  Tokens web = Tokenize("http://www.example.com:80/index");
+  EXPECT_FALSE(Has(web, URL_PATH, "ns_port"));
+}
+
+TEST(DocWordsTest, NestedUrlGivesItsDomainTop) {
+  Tokens tokens = Tokenize("http://www.redirect.com/go?url=http://other.example.org/page next");
+  EXPECT_TRUE(Has(tokens, DOMAIN_TOP, "example.org"));
+  // The nested host comes before the next word.
+  size_t nested = 0, next = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i] == std::pair<int, std::string>{DOMAIN_TOP, "example.org"}) nested = i;
+    if (tokens[i] == std::pair<int, std::string>{WORD, "next"}) next = i;
+  }
+  EXPECT_LT(nested, next);
+}
+
+TEST(DocWordsTest, EmailAddress) {
+  Tokens tokens = Tokenize("joe@example.com");
+  Tokens expected = {{EMAILNAME, "joe"}, {DOMAIN_ENTIRE, "example.com"}, {EDOMAIN_TOP, "example.com"}, {DOMAIN_SUFFIX, "com"}};
+  EXPECT_EQ(tokens, expected);
+  EXPECT_FALSE(Has(Tokenize("@example.com"), EMAILNAME, ""));
+}
+
+TEST(DocWordsTest, AddressHosts) {
+  EXPECT_TRUE(Has(Tokenize("http://192.168.1.1/x"), DOMAIN_ENTIRE, "internal_ip"));
+  Tokens raw = Tokenize("http://8.8.8.8/x");
+  EXPECT_TRUE(Has(raw, DOMAIN_PREFIX, "raw_ip"));
+  Tokens hex = Tokenize("http://0x08.8.8.8/x");
+  EXPECT_TRUE(Has(hex, DOMAIN_PREFIX, "raw_ip"));
+  EXPECT_TRUE(Has(hex, REG_EXP, "hex_raw_ip"));
+}
+
+TEST(DocWordsTest, DollarsAndPieces) {
+  Tokens dollars = Tokenize("$100");
+  Tokens expectDollars = {{WORD, "dollars$$$"}, {WORD, "$100"}};
+  EXPECT_EQ(dollars, expectDollars);
+  Tokens stop = Tokenize("don't-Stop");
+  Tokens expectStop = {{WORD, "dontstop"}, {WORD, "stop"}};
+  EXPECT_EQ(stop, expectStop);
+  EXPECT_TRUE(Has(Tokenize("getElementById"), WORD, "element"));
+}
+
+TEST(DocWordsTest, CommentMarkers) {
+  EXPECT_TRUE(Has(Tokenize("one !--> two"), SPECIAL_TOKEN, "!-->"));
+  EXPECT_FALSE(Has(Tokenize("one <!-- two"), SPECIAL_TOKEN, "<!--"));
+}
+
+TEST(DocWordsTest, BuiltInPhoneRule) {
+  Tokens tokens = Tokenize("call 1 415 555 1234 today");
+  EXPECT_TRUE(Has(tokens, PREFIXED_TOKEN, "PHONE_FULL_415_555_1234"));
+  EXPECT_TRUE(Has(tokens, PREFIXED_TOKEN, "PHONE_AREA_415"));
+  EXPECT_TRUE(Has(tokens, WORD, "today"));
+}
+
+TEST(DocWordsTest, QueueLimitDropsLaterTokens) {
+  std::string url = "http://www.example.com";
+  for (int i = 0; i < 150; ++i) url += "/p" + std::to_string(i);
+  Tokens tokens = Tokenize(url);
+  EXPECT_EQ(tokens.size(), static_cast<size_t>(DocWords::kQueueSize));
+}
+
+TEST(DocWordsTest, LongTokenIsCutToTheBuffer) {
+  Tokens tokens = Tokenize(std::string(300, 'a'));
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens[0].second.size(), 190u);
+}
+
+TEST(DocWordsTest, ModeOneTakesWhitespaceSeparatedWords) {
+  Tokens tokens = Tokenize("http://www.example.com/a(b) next", 1);
+  EXPECT_TRUE(Has(tokens, DOMAIN_TOP, "example.com"));
+}
+
+TEST(DocWordsTest, HostileBytesNeverCrash) {
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
+  Tokenize(bytes, 0);
+  Tokenize(bytes, 1);
+  Tokenize("http://" + std::string(2000, '.') + "x", 0);
+  Tokenize("a@" + std::string(1500, 'b') + ".com", 0);
+}
+
+}  // namespace
