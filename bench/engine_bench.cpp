@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "addin/QrvShimServices.h"
+#include "addin/COutlookShimServices.h"
 #include "model/QrvMessage.h"
 #include "thumbprints/MessageThumbprints.h"
 
 namespace {
 
-class BenchServices : public QrvShimServices {
+class BenchServices : public COutlookShimServices {
  public:
-  BenchServices() : QrvShimServices("OutlookHelperShim") {}
+  BenchServices() = default;
   bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
     out.Assign(QRV_DATA_DIR);
     out.Append("/");

@@ -2,15 +2,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "addin/QrvShimServices.h"
+#include "addin/COutlookShimServices.h"
 #include "model/QrvMessage.h"
 #include "thumbprints/MessageThumbprints.h"
 
 namespace {
 
-class FuzzServices : public QrvShimServices {
+class FuzzServices : public COutlookShimServices {
  public:
-  FuzzServices() : QrvShimServices("OutlookHelperShim") {}
+  FuzzServices() = default;
   bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
     out.Assign(QRV_DATA_DIR);
     out.Append("/");

@@ -23,6 +23,7 @@ SOURCES = {
 def build(path, pattern, count, extra):
     rx = re.compile(pattern)
     words = {w for w in Path(path).read_text(encoding="utf-8").split("\n") if rx.fullmatch(w)}
+    words -= {w.lower() for w in extra}  # "TRUE" and "FALSE" stand only in upper case
     chosen = sorted(words, key=lambda w: (len(w), w.encode("latin-1")))[:count]
     if len(chosen) != count:
         raise SystemExit(f"{path}: only {len(chosen)} words")

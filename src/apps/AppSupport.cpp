@@ -6,17 +6,17 @@
 #include <fstream>
 #include <iterator>
 
-#include "addin/QrvShimServices.h"
+#include "addin/COutlookShimServices.h"
 #include "capture/MapiCapture.h"
 #include "model/QrvMessage.h"
 #include "platform/MessagePropertyStore.h"
 
 namespace {
 
-class CommandLineServices : public QrvShimServices {
+class CommandLineServices : public COutlookShimServices {
  public:
   explicit CommandLineServices(std::string dataDir)
-      : QrvShimServices("OutlookHelperShim"), m_dataDir(std::move(dataDir)) {}
+      : m_dataDir(std::move(dataDir)) {}
 
   bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
     out.Assign(m_dataDir.c_str());

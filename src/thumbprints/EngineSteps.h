@@ -64,3 +64,6 @@ void AddReceivedAddressThumbprints(const MessageThumbprints& engine, QrvMessage&
                                    QrvStringMap& table);
 
 }  // namespace engine
+
+// Image keys of step 6 ("IMgif.n", "CTgif.n", ...): true when at least one key was added.
+bool AddImageThumbprints(QrvMessage* message, bool inlineImages, bool profile, QrvStringMap* table, int counter);

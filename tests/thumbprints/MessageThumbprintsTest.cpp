@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "addin/QrvShimServices.h"
+#include "addin/COutlookShimServices.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvMessage.h"
 #include "thumbprints/EngineSteps.h"
@@ -14,9 +14,9 @@
 
 namespace {
 
-class DataDirServices : public QrvShimServices {
+class DataDirServices : public COutlookShimServices {
  public:
-  DataDirServices() : QrvShimServices("OutlookHelperShim") {}
+  DataDirServices() = default;
   bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
     out.Assign(QRV_DATA_DIR);
     out.Append("/");
@@ -245,11 +245,11 @@ TEST(MessageThumbprintsTest, OriginatingSipTakesIndexZero) {
 TEST(MessageThumbprintsTest, AttachmentCases) {
   std::string body =
       "--b\r\nContent-Type: text/plain\r\n\r\nsee attachments\r\n"
-      "--b\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Disposition: attachment; filename=\"report.pdf\"\r\n\r\n" +
+      "--b\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Disposition: attachment; filename=\"report.pdf\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
       std::string(100, 'r') + "\r\n"
-      "--b\r\nContent-Type: image/jpeg; name=\"photo.jpg\"\r\nContent-Disposition: attachment; filename=\"photo.jpg\"\r\n\r\n" +
+      "--b\r\nContent-Type: image/jpeg; name=\"photo.jpg\"\r\nContent-Disposition: attachment; filename=\"photo.jpg\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
       std::string(100, 'j') + "\r\n"
-      "--b\r\nContent-Type: text/plain; name=\"a.txt\"\r\nContent-Disposition: attachment; filename=\"a.txt\"\r\n\r\n" +
+      "--b\r\nContent-Type: text/plain; name=\"a.txt\"\r\nContent-Disposition: attachment; filename=\"a.txt\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
       std::string(19, 's') + "\r\n--b--\r\n";
   auto message = Message("Content-Type: multipart/mixed; boundary=\"b\"\r\n", body);
   QrvStringMap* table = Thumbprints(*message);
