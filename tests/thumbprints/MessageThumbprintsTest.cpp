@@ -242,23 +242,36 @@ TEST(MessageThumbprintsTest, OriginatingSipTakesIndexZero) {
   EXPECT_EQ(Get(*table, "PB.1"), "CxYhLA==");
 }
 
+std::string AttachmentPart(const std::string& name, const std::string& type, size_t size, char fill) {
+  return "--b\r\nContent-Type: " + type + "; name=\"" + name + "\"\r\nContent-Disposition: attachment; filename=\"" +
+         name + "\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + std::string(size, fill) + "\r\n";
+}
+
+std::unique_ptr<QrvMessage> WithAttachments(const std::string& parts) {
+  return Message("Content-Type: multipart/mixed; boundary=\"b\"\r\n",
+                 "--b\r\nContent-Type: text/plain\r\n\r\nsee attachments\r\n" + parts + "--b--\r\n");
+}
+
 TEST(MessageThumbprintsTest, AttachmentCases) {
-  std::string body =
-      "--b\r\nContent-Type: text/plain\r\n\r\nsee attachments\r\n"
-      "--b\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Disposition: attachment; filename=\"report.pdf\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
-      std::string(100, 'r') + "\r\n"
-      "--b\r\nContent-Type: image/jpeg; name=\"photo.jpg\"\r\nContent-Disposition: attachment; filename=\"photo.jpg\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
-      std::string(100, 'j') + "\r\n"
-      "--b\r\nContent-Type: text/plain; name=\"a.txt\"\r\nContent-Disposition: attachment; filename=\"a.txt\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
-      std::string(19, 's') + "\r\n--b--\r\n";
-  auto message = Message("Content-Type: multipart/mixed; boundary=\"b\"\r\n", body);
+  auto message = WithAttachments(AttachmentPart("report.pdf", "application/pdf", 100, 'r') +
+                                 // 18 bytes and the CR that a part's text keeps before the delimiter
+                                 AttachmentPart("a.txt", "text/plain", 18, 's'));
   QrvStringMap* table = Thumbprints(*message);
-  EXPECT_EQ(Get(*table, "VRunkn.0"), Get(*table, "ATunkn.0"));
   EXPECT_NE(Get(*table, "VRunkn.0"), "<absent>");
+  EXPECT_EQ(Get(*table, "VRunkn.0"), Get(*table, "ATunkn.0"));
   EXPECT_EQ(Get(*table, "plain.VRunkn.0"), "report.pdf");
   EXPECT_EQ(Get(*table, "plain.ATunkn.0"), "report.pdf");
-  EXPECT_EQ(Get(*table, "VRunkn.1"), "<absent>");
+  EXPECT_EQ(Get(*table, "VRunkn.1"), "<absent>");  // 19 bytes is too small
   EXPECT_EQ(Get(*table, "ATunkn.1"), "<absent>");
+}
+
+TEST(MessageThumbprintsTest, AtMostFiveObjectDigests) {
+  std::string parts;
+  for (int i = 0; i < 6; ++i) parts += AttachmentPart("doc" + std::to_string(i) + ".pdf", "application/pdf", 40, static_cast<char>('a' + i));
+  QrvStringMap* table = Thumbprints(*WithAttachments(parts));
+  EXPECT_EQ(Get(*table, "plain.VRunkn.4"), "doc4.pdf");
+  EXPECT_EQ(Get(*table, "VRunkn.5"), "<absent>");
+  EXPECT_EQ(Get(*table, "ATunkn.5"), "<absent>");
 }
 
 TEST(MessageThumbprintsTest, RawOnlyWithoutLanguageOrScriptKeys) {
