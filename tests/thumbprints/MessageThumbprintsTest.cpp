@@ -268,7 +268,8 @@ TEST(MessageThumbprintsTest, AttachmentCases) {
 TEST(MessageThumbprintsTest, AtMostFiveObjectDigests) {
   std::string parts;
   for (int i = 0; i < 6; ++i) parts += AttachmentPart("doc" + std::to_string(i) + ".pdf", "application/pdf", 40, static_cast<char>('a' + i));
-  QrvStringMap* table = Thumbprints(*WithAttachments(parts));
+  auto message = WithAttachments(parts);
+  QrvStringMap* table = Thumbprints(*message);
   EXPECT_EQ(Get(*table, "plain.VRunkn.4"), "doc4.pdf");
   EXPECT_EQ(Get(*table, "VRunkn.5"), "<absent>");
   EXPECT_EQ(Get(*table, "ATunkn.5"), "<absent>");
