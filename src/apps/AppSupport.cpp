@@ -34,7 +34,7 @@ class CommandLineServices : public COutlookShimServices {
 
 }  // namespace
 
-std::unique_ptr<QrvShimServices> MakeCommandLineServices(const std::string& dataDir) {
+std::unique_ptr<COutlookShimServices> MakeCommandLineServices(const std::string& dataDir) {
   std::string dir = dataDir;
   if (dir.empty()) {
     const char* env = std::getenv("QRV_DATA_DIR");

@@ -6,11 +6,11 @@
 #include <string>
 
 class QrvMessage;
-class QrvShimServices;
+class COutlookShimServices;
 
 // Host services whose data files come from dataDir (subdirectories "collab", "common"), or,
 // when dataDir is empty, from $QRV_DATA_DIR, else the data directory of this source tree.
-std::unique_ptr<QrvShimServices> MakeCommandLineServices(const std::string& dataDir);
+std::unique_ptr<COutlookShimServices> MakeCommandLineServices(const std::string& dataDir);
 
 // The message of a file: raw parses the bytes directly as RFC 822; otherwise the file is
 // opened as a mail store item (.msg or RFC 822) and captured as the Junk command does.

@@ -1,4 +1,4 @@
-// qrv thumbprints [--raw] [--report-body] [--json] [--data DIR] FILE...
+// qrv thumbprints [--raw] [--report-body] [--json] [--send] [--data DIR] FILE...
 //
 // Computes each file's thumbprint table exactly as the Junk command does (collaborative
 // profile) and prints it. Output contract, relied on by other tools:
@@ -8,6 +8,9 @@
 //  - --json: an array of {"file": ..., "entries": [[key, value], ...]}.
 // --raw parses the file directly as an RFC 822 message; otherwise the file goes through the
 // Junk command's capture (a .msg file or an RFC 822 file read as a mail store item).
+// --send also reports each table (marker "A" = "J") through the host services, as the Junk
+// command does, and waits (at most the report time limit) for the reports to finish; the
+// report server is the deployment setting ("Report Server Host" of the product key).
 // Unreadable files are reported on stderr by name; the exit code is then 1, after the other
 // files were processed.
 #include <cstdio>
@@ -18,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "addin/QrvShimServices.h"
+#include "addin/COutlookShimServices.h"
 #include "apps/AppSupport.h"
 #include "apps/Subcommand.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvMessage.h"
+#include "net/Thread.h"
 #include "net/ThumbprintReport.h"
 #include "thumbprints/MessageThumbprints.h"
 
@@ -32,6 +36,7 @@ enum class Format { kTable, kReportBody, kJson };
 
 struct Options {
   bool raw = false;
+  bool send = false;
   Format format = Format::kTable;
   std::string dataDir;
   std::vector<std::string> files;
@@ -70,7 +75,7 @@ void CollectEntry(const char* key, void* value, void* user) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: qrv thumbprints [--raw] [--report-body | --json] [--data DIR] FILE...\n");
+               "usage: qrv thumbprints [--raw] [--report-body | --json] [--send] [--data DIR] FILE...\n");
   return 2;
 }
 
@@ -81,13 +86,14 @@ int Run(const std::vector<std::string>& args) {
     if (a == "--raw") options.raw = true;
     else if (a == "--report-body") options.format = Format::kReportBody;
     else if (a == "--json") options.format = Format::kJson;
+    else if (a == "--send") options.send = true;
     else if (a == "--data" && i + 1 < args.size()) options.dataDir = args[++i];
     else if (a.size() > 1 && a[0] == '-') return Usage();
     else options.files.push_back(a);
   }
   if (options.files.empty()) return Usage();
 
-  std::unique_ptr<QrvShimServices> services = MakeCommandLineServices(options.dataDir);
+  std::unique_ptr<COutlookShimServices> services = MakeCommandLineServices(options.dataDir);
   MessageThumbprints engine;
   engine.Initialize(services.get());
 
@@ -104,6 +110,15 @@ int Run(const std::vector<std::string>& args) {
       continue;
     }
     QrvStringMap* table = message->getThumbprints(&engine, message->getLanguageMask(), true);
+    if (options.send) {
+      // Printing comes first: the marker is not part of the printed table.
+      QrvStringMap reported;
+      table->ForEach([](const char* key, void* value, void* user) {
+        static_cast<QrvStringMap*>(user)->Set(key, static_cast<const char*>(value));
+      }, &reported);
+      reported.Set("A", "J");
+      services->ReportThumbprints(&reported);
+    }
     if (options.format == Format::kReportBody) {
       table->Set("A", "J");
       BuildReportBody(table, body);
@@ -132,6 +147,10 @@ int Run(const std::vector<std::string>& args) {
     for (const auto& [key, value] : list.entries) std::printf("%s\t%s\n", key.c_str(), value.c_str());
   }
   if (options.format == Format::kJson) std::printf("%s\n]\n", json.c_str());
+  if (options.send && !Thread::WaitForReports(kReportLimitMs + 1000)) {
+    std::fprintf(stderr, "qrv thumbprints: reports still running after %d ms\n", kReportLimitMs + 1000);
+    status = 1;
+  }
   return status;
 }
 
