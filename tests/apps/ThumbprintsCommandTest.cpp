@@ -12,7 +12,7 @@ struct Result {
   std::string out;
 };
 
-Result Run(const std::string& args) {
+Result RunQrv(const std::string& args) {
   std::string command = std::string(QRV_BINARY_DIR) + "/src/apps/qrv thumbprints " + args + " 2>/dev/null";
   Result result{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
@@ -29,7 +29,7 @@ const std::string kSpam = std::string(QRV_SOURCE_DIR) + "/data/samples/spam-html
 const std::string kIntl = std::string(QRV_SOURCE_DIR) + "/data/samples/non-latin-scripts.eml";
 
 TEST(ThumbprintsCommandTest, OneFilePrintsKeyTabValueLines) {
-  Result r = Run("--raw " + kSpam);
+  Result r = RunQrv("--raw " + kSpam);
   ASSERT_EQ(r.status, 0);
   ASSERT_FALSE(r.out.empty());
   size_t lines = 0;
@@ -48,7 +48,7 @@ TEST(ThumbprintsCommandTest, OneFilePrintsKeyTabValueLines) {
 }
 
 TEST(ThumbprintsCommandTest, SeveralFilesGetHeadersAndAMissingFileFailsAfterTheOthers) {
-  Result r = Run("--raw " + kSpam + " /nonexistent/mail.eml " + kIntl);
+  Result r = RunQrv("--raw " + kSpam + " /nonexistent/mail.eml " + kIntl);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("# " + kSpam + "\n", 0), 0u);
   EXPECT_NE(r.out.find("# " + kIntl + "\n"), std::string::npos);
@@ -56,11 +56,11 @@ TEST(ThumbprintsCommandTest, SeveralFilesGetHeadersAndAMissingFileFailsAfterTheO
 }
 
 TEST(ThumbprintsCommandTest, ReportBodyAndJson) {
-  Result body = Run("--raw --report-body " + kSpam);
+  Result body = RunQrv("--raw --report-body " + kSpam);
   ASSERT_EQ(body.status, 0);
   EXPECT_NE(body.out.find("\tj\n"), std::string::npos);
   EXPECT_EQ(body.out.find("A\tJ"), std::string::npos);  // the marker sets the letters, writes no line
-  Result json = Run("--raw --json " + kSpam);
+  Result json = RunQrv("--raw --json " + kSpam);
   ASSERT_EQ(json.status, 0);
   EXPECT_EQ(json.out.rfind("[\n  {\"file\": \"", 0), 0u);
   EXPECT_NE(json.out.find("[\"plain.DT.0\", \"pharma-discount-store.com\"]"), std::string::npos);
@@ -68,8 +68,8 @@ TEST(ThumbprintsCommandTest, ReportBodyAndJson) {
 }
 
 TEST(ThumbprintsCommandTest, UsageErrors) {
-  EXPECT_EQ(Run("").status, 2);
-  EXPECT_EQ(Run("--bogus " + kSpam).status, 2);
+  EXPECT_EQ(RunQrv("").status, 2);
+  EXPECT_EQ(RunQrv("--bogus " + kSpam).status, 2);
 }
 
 }  // namespace
