@@ -9,27 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "addin/COutlookShimServices.h"
+#include "addin/DataDirShimServices.h"
 #include "model/QrvMessage.h"
 #include "thumbprints/MessageThumbprints.h"
 
 namespace {
 
-class BenchServices : public COutlookShimServices {
- public:
-  BenchServices() = default;
-  bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
-    out.Assign(QRV_DATA_DIR);
-    out.Append("/");
-    out.Append(subdir);
-    out.Append("/");
-    out.Append(fileName);
-    return true;
-  }
-};
-
 MessageThumbprints& Engine() {
-  static BenchServices services;
+  static DataDirShimServices services;
   static MessageThumbprints engine;
   static bool ready = engine.Initialize(&services);
   (void)ready;

@@ -2,27 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "addin/COutlookShimServices.h"
+#include "addin/DataDirShimServices.h"
 #include "model/QrvMessage.h"
 #include "thumbprints/MessageThumbprints.h"
 
 namespace {
 
-class FuzzServices : public COutlookShimServices {
- public:
-  FuzzServices() = default;
-  bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
-    out.Assign(QRV_DATA_DIR);
-    out.Append("/");
-    out.Append(subdir);
-    out.Append("/");
-    out.Append(fileName);
-    return true;
-  }
-};
-
 MessageThumbprints& Engine() {
-  static FuzzServices* services = new FuzzServices;
+  static DataDirShimServices* services = new DataDirShimServices;
   static MessageThumbprints* engine = [] {
     auto* e = new MessageThumbprints;
     e->Initialize(services);

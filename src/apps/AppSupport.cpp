@@ -6,41 +6,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "addin/COutlookShimServices.h"
+#include "addin/DataDirShimServices.h"
 #include "capture/MapiCapture.h"
 #include "model/QrvMessage.h"
 #include "platform/MessagePropertyStore.h"
 
-namespace {
-
-class CommandLineServices : public COutlookShimServices {
- public:
-  explicit CommandLineServices(std::string dataDir)
-      : m_dataDir(std::move(dataDir)) {}
-
-  bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
-    out.Assign(m_dataDir.c_str());
-    for (const char* part : {subdir, fileName}) {
-      if (part == nullptr || *part == '\0') continue;
-      out.EnsureTrailingSlash();
-      out.Append(part);
-    }
-    return std::ifstream(out.CStr()).good();
-  }
-
- private:
-  std::string m_dataDir;
-};
-
-}  // namespace
 
 std::unique_ptr<COutlookShimServices> MakeCommandLineServices(const std::string& dataDir) {
-  std::string dir = dataDir;
-  if (dir.empty()) {
-    const char* env = std::getenv("QRV_DATA_DIR");
-    dir = env != nullptr && *env != '\0' ? env : QRV_DATA_DIR;
-  }
-  return std::make_unique<CommandLineServices>(dir);
+  return std::make_unique<DataDirShimServices>(dataDir);
 }
 
 std::unique_ptr<QrvMessage> LoadMessageFile(const std::string& path, bool raw, std::string& error) {

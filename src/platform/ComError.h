@@ -10,41 +10,7 @@
 #include <optional>
 #include <string>
 
-using HRESULT = int32_t;
-
-#ifndef S_OK
-#define S_OK ((HRESULT)0)
-#endif
-#ifndef S_FALSE
-#define S_FALSE ((HRESULT)1)
-#endif
-#ifndef E_NOTIMPL
-#define E_NOTIMPL ((HRESULT)0x80004001)
-#endif
-#ifndef E_NOINTERFACE
-#define E_NOINTERFACE ((HRESULT)0x80004002)
-#endif
-#ifndef E_POINTER
-#define E_POINTER ((HRESULT)0x80004003)
-#endif
-#ifndef E_ABORT
-#define E_ABORT ((HRESULT)0x80004004)
-#endif
-#ifndef E_FAIL
-#define E_FAIL ((HRESULT)0x80004005)
-#endif
-#ifndef E_UNEXPECTED
-#define E_UNEXPECTED ((HRESULT)0x8000FFFF)
-#endif
-#ifndef E_ACCESSDENIED
-#define E_ACCESSDENIED ((HRESULT)0x80070005)
-#endif
-#ifndef E_OUTOFMEMORY
-#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG ((HRESULT)0x80070057)
-#endif
+#include "platform/HResult.h"
 
 // A failed call on a host object: the HRESULT, the source and description the object gave
 // (either may be missing) and the system's message text for the HRESULT.

@@ -17,23 +17,8 @@
 #include <string>
 #include <vector>
 
-using HRESULT = int32_t;
+#include "platform/HResult.h"
 
-#ifndef S_OK
-#define S_OK ((HRESULT)0)
-#endif
-#ifndef S_FALSE
-#define S_FALSE ((HRESULT)1)
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG ((HRESULT)0x80070057)
-#endif
-#ifndef E_OUTOFMEMORY
-#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
-#endif
-#ifndef STG_E_READFAULT
-#define STG_E_READFAULT ((HRESULT)0x8003001E)
-#endif
 
 // MAPI result codes (facility ITF).
 constexpr HRESULT MAPI_E_CALL_FAILED = (HRESULT)0x80004005;

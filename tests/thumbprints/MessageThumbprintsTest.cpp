@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "addin/COutlookShimServices.h"
+#include "addin/DataDirShimServices.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvMessage.h"
 #include "thumbprints/EngineSteps.h"
@@ -14,22 +14,9 @@
 
 namespace {
 
-class DataDirServices : public COutlookShimServices {
- public:
-  DataDirServices() = default;
-  bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
-    out.Assign(QRV_DATA_DIR);
-    out.Append("/");
-    out.Append(subdir);
-    out.Append("/");
-    out.Append(fileName);
-    return true;
-  }
-};
-
 struct Engine {
   Engine() { engine.Initialize(&services); }
-  DataDirServices services;
+  DataDirShimServices services;
   MessageThumbprints engine;
 };
 
