@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRV_BUILD_TESTS=OFF -DQRV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target qrv
-build/release/src/apps/qrv thumbprints --raw data/samples/*.eml
+build/release/src/apps/qrv thumbprints data/samples/*.eml
