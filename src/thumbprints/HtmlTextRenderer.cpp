@@ -1,10 +1,377 @@
-// PLACEHOLDER until the HTML renderer lands: the output is the input bytes unchanged, with
-// no items and no hidden content.
+// The renderer's byte state machine: one handler per state, the text rules and the output.
 #include "thumbprints/HtmlTextRenderer.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "thumbprints/HtmlColours.h"
+#include "thumbprints/HtmlEntities.h"
+
+namespace {
+
+constexpr const char kScriptWord[] = "script";
+constexpr const char kStyleWord[] = "style";
+constexpr int kScriptWordLength = 6;
+constexpr int kStyleWordLength = 5;
+
+// A blank is a byte up to 0x7F for which isspace holds in the C locale.
+bool IsBlank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// Blanks become spaces, ASCII capitals lower case.
+unsigned char Normalise(unsigned char c) { return IsBlank(c) ? ' ' : Lower(c); }
+
+}  // namespace
+
+// The state table. Plain function pointers that forward to the member handlers: calls
+// through pointers to members of a polymorphic class are miscompiled by the sanitizer
+// instrumentation of the test build.
+#define QRV_STATE(name) [](HtmlTextRenderer& r, unsigned char b) { r.On##name(b); }
+const HtmlTextRenderer::Handler HtmlTextRenderer::kHandlers[kStateCount] = {
+    QRV_STATE(Text),
+    QRV_STATE(TagName),
+    QRV_STATE(Attributes),
+    QRV_STATE(DoubleQuoted),
+    QRV_STATE(SingleQuoted),
+    QRV_STATE(Entity),
+    QRV_STATE(Comment),
+    QRV_STATE(Script),
+    QRV_STATE(ScriptLt),
+    QRV_STATE(ScriptEnd),
+    QRV_STATE(ScriptAfter),
+    QRV_STATE(Style),
+    QRV_STATE(StyleLt),
+    QRV_STATE(StyleEnd),
+    QRV_STATE(StyleAfter),
+};
+#undef QRV_STATE
 
 HtmlTextRenderer::HtmlTextRenderer() = default;
 HtmlTextRenderer::~HtmlTextRenderer() = default;
-void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool) { Assign(bytes, length); }
-QrvStringVector& HtmlTextRenderer::LinkTexts() { return m_linkTexts; }
-const QrvString& HtmlTextRenderer::FeatureList() { return m_featureList; }
-bool HtmlTextRenderer::HasHiddenContent() const { return m_hidden; }
+
+// Everything of a run starts afresh, the colour stack included: open elements of an
+// earlier document must not colour (and so hide) the text of the next rendering.
+void HtmlTextRenderer::ResetRun(bool visibleOnly) {
+  Clear();
+  m_visibleOnly = visibleOnly;
+  m_items.clear();
+  m_stack.Clear();
+  m_foreground = kDefaultForeground;
+  m_background = kDefaultBackground;
+  m_bodyText = kDefaultForeground;
+  m_tinyFont = m_hiddenSpan = m_colourHidden = false;
+  m_tinyFontSeen = m_colourHiddenSeen = m_hiddenSpanSeen = false;
+  m_divCapture = 0;
+  m_divText.Clear();
+  m_featureList.Clear();
+  m_featureListBuilt = false;
+
+  m_state = kText;
+  m_lineStart = true;
+  m_lastWasSpace = false;
+  m_inPre = m_inForm = m_inAnchor = m_floating = m_inTitle = m_inComment = false;
+  m_commentJustEnded = false;
+  m_previous = m_beforeTag = 0;
+  m_quote = 1;
+  m_dashes = m_match = 0;
+  m_tagLength = 0;
+  m_tag[0] = '\0';
+  m_entityLength = 0;
+}
+
+void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibleOnly) {
+  ResetRun(visibleOnly);
+  if (bytes == nullptr || length <= 0) return;
+  m_input = reinterpret_cast<const unsigned char*>(bytes);
+  m_inputLength = length;
+  for (m_pos = 0; m_pos < length; ++m_pos) {
+    const unsigned char b = m_input[m_pos];
+    // A comment between two letters or digits splits a word to hide it from filters.
+    if (m_commentJustEnded) {
+      if (IsAsciiAlnum(m_beforeTag) && IsAsciiAlnum(b)) {
+        RecordEmpty(kItemSplitWord);
+        RecordEmpty(kItemObscure);
+      }
+      m_commentJustEnded = false;
+    }
+    kHandlers[m_state](*this, b);
+    m_previous = b;
+    assert(m_tagLength <= kMaxTagText && m_entityLength <= kMaxEntityName);
+  }
+  m_input = nullptr;
+  m_inputLength = 0;
+}
+
+// ---- Output ------------------------------------------------------------------------------
+
+// Text inside a title, a comment or a floating block never reaches the output; hidden text
+// (tiny font, hidden span, colour of the background) is left out of visible-only runs.
+// contextClear is set by the division rule, which emits regardless of the context flags.
+void HtmlTextRenderer::Emit(const char* bytes, int32_t n, bool contextClear) {
+  if (!contextClear && (m_floating || m_inTitle || m_inComment)) return;
+  if (m_colourHidden && !m_colourHiddenSeen) {
+    for (int32_t i = 0; i < n; ++i)
+      if (!IsBlank(static_cast<unsigned char>(bytes[i]))) m_colourHiddenSeen = true;
+  }
+  if (!m_visibleOnly || (!m_tinyFont && !m_hiddenSpan && !m_colourHidden)) Append(bytes, n);
+}
+
+void HtmlTextRenderer::EmitByte(char c) {
+  Emit(&c, 1, false);
+  if (m_divCapture == 1) {
+    m_divText.AppendChar(c);
+    m_divCapture = 2;
+  }
+}
+
+void HtmlTextRenderer::EmitText(const char* text) {
+  Emit(text, static_cast<int32_t>(std::strlen(text)), false);
+}
+
+void HtmlTextRenderer::AppendTag(unsigned char b) {
+  if (m_tagLength < kMaxTagText) m_tag[m_tagLength++] = static_cast<char>(b);
+  m_tag[m_tagLength] = '\0';
+}
+
+void HtmlTextRenderer::SetTag(const char* text) {
+  m_tagLength = 0;
+  while (*text != '\0') AppendTag(static_cast<unsigned char>(*text++));
+  m_tag[m_tagLength] = '\0';
+}
+
+// ---- States ------------------------------------------------------------------------------
+
+void HtmlTextRenderer::OnText(unsigned char b) {
+  if (b == '&') {
+    m_entityLength = 0;
+    m_state = kEntity;
+  } else if (b == '<') {
+    m_beforeTag = m_previous;
+    SetTag("");
+    m_state = kTagName;
+  } else {
+    TextByte(b);
+  }
+}
+
+// Runs of blanks become one, line breaks one line feed, blanks at the start of a line
+// vanish; inside pre nothing changes. A line break right after a tag becomes a space.
+void HtmlTextRenderer::TextByte(unsigned char b) {
+  char out = static_cast<char>(b);
+  if (!m_inPre) {
+    if (IsBlank(b)) {
+      if (b == '\r' || b == '\n') {
+        if (m_lineStart) return;
+        out = '\n';
+        m_lineStart = true;
+      } else {
+        if (m_lastWasSpace || m_lineStart) return;
+        m_lastWasSpace = true;
+      }
+    } else {
+      m_lastWasSpace = false;
+      m_lineStart = false;
+    }
+  }
+  if ((b == '\r' || b == '\n') && m_previous == '>') out = ' ';
+  EmitByte(out);
+}
+
+void HtmlTextRenderer::OnTagName(unsigned char b) {
+  if (b == '>' || IsBlank(b) || m_tagLength >= kMaxElementName) {
+    EndElementName(b);
+    return;
+  }
+  AppendTag(Normalise(b));
+  if (m_tagLength != 3 || m_tag[0] != '!') return;
+  if (std::memcmp(m_tag, "!--", 3) == 0) {
+    SetTag("");
+    m_inComment = true;
+    m_dashes = 0;
+    m_state = kComment;
+  } else if (m_tag[1] != '-' && std::memcmp(m_tag, "!do", 3) != 0) {
+    // "<!" that opens neither a comment nor a doctype: a bogus declaration.
+    RecordEmpty(kItemShortDecl);
+    RecordEmpty(kItemObscure);
+  }
+}
+
+// The quote tracker: 1 before the first attribute byte, 0 inside a name, 2 after '=',
+// 4 after an unquoted value (from then on no quote opens a quoted value).
+void HtmlTextRenderer::OnAttributes(unsigned char b) {
+  AppendTag(Normalise(b));
+  if (b == '>') {
+    EndTagWithAttributes();
+    return;
+  }
+  if (IsBlank(b)) return;
+  switch (m_quote) {
+    case 1: m_quote = 0; break;
+    case 0: if (b == '=') m_quote = 2; break;
+    case 2:
+      if (b == '"') m_state = kDoubleQuoted;
+      else if (b == '\'') m_state = kSingleQuoted;
+      else m_quote = 4;
+      break;
+    default: break;
+  }
+}
+
+void HtmlTextRenderer::OnDoubleQuoted(unsigned char b) {
+  AppendTag(Normalise(b));
+  if (b == '"') {
+    m_state = kAttributes;
+    m_quote = 0;
+  }
+}
+
+void HtmlTextRenderer::OnSingleQuoted(unsigned char b) {
+  AppendTag(Normalise(b));
+  if (b == '\'' || b == '"') {
+    m_state = kAttributes;
+    m_quote = 0;
+  }
+}
+
+void HtmlTextRenderer::OnEntity(unsigned char b) {
+  if (((b == '#' && m_entityLength == 0) || IsAsciiAlnum(b)) && m_entityLength < kMaxEntityName) {
+    m_entity[m_entityLength++] = static_cast<char>(b);
+    return;
+  }
+  // The terminating byte is consumed, whatever it is.
+  char text[8];
+  const int32_t n = DecodeHtmlEntity(m_entity, m_entityLength, text);
+  if (n == 1) EmitByte(text[0]);
+  else if (n > 1) Emit(text, n, false);
+  m_state = kText;
+}
+
+void HtmlTextRenderer::OnComment(unsigned char b) {
+  EmitByte(static_cast<char>(Lower(b)));  // inComment keeps it out of the output
+  if (b == '>' && m_dashes >= 2) {
+    m_inComment = false;
+    m_commentJustEnded = true;
+    m_state = kText;
+  } else if (b == '-') {
+    ++m_dashes;
+  } else {
+    m_dashes = 0;
+  }
+}
+
+void HtmlTextRenderer::OnScript(unsigned char b) {
+  if (b == '<') m_state = kScriptLt;
+}
+
+void HtmlTextRenderer::OnScriptLt(unsigned char b) {
+  if (b == '/') {
+    m_match = 0;
+    m_state = kScriptEnd;
+  } else if (!IsBlank(b)) {
+    m_state = kScript;
+  }
+}
+
+void HtmlTextRenderer::OnScriptEnd(unsigned char b) {
+  if (IsBlank(b)) return;
+  if (Lower(b) != static_cast<unsigned char>(kScriptWord[m_match])) {
+    m_state = kScript;
+  } else if (++m_match == kScriptWordLength) {
+    m_state = kScriptAfter;
+  }
+}
+
+void HtmlTextRenderer::OnScriptAfter(unsigned char b) {
+  if (IsBlank(b)) {
+    // The rest of the closing tag is read as the attributes of a "script" tag.
+    SetTag("script ");
+    m_quote = 1;
+    m_state = kAttributes;
+  } else {
+    m_state = b == '>' ? kText : kScript;
+  }
+}
+
+// Style text is skipped; nothing reads it.
+void HtmlTextRenderer::OnStyle(unsigned char b) {
+  if (b == '<') m_state = kStyleLt;
+}
+
+void HtmlTextRenderer::OnStyleLt(unsigned char b) {
+  if (b == '/') {
+    m_match = 0;
+    m_state = kStyleEnd;
+  } else {
+    m_state = kStyle;
+  }
+}
+
+void HtmlTextRenderer::OnStyleEnd(unsigned char b) {
+  if (Lower(b) != static_cast<unsigned char>(kStyleWord[m_match])) {
+    m_state = kStyle;
+  } else if (++m_match == kStyleWordLength) {
+    m_state = kStyleAfter;
+  }
+}
+
+void HtmlTextRenderer::OnStyleAfter(unsigned char b) {
+  m_tinyFont = false;
+  if (IsBlank(b)) {
+    SetTag("");
+    m_quote = 1;
+    m_state = kAttributes;
+  } else if (b == '>') {
+    SetTag("");
+    m_state = kText;
+  } else {
+    m_state = kStyle;
+  }
+}
+
+// ---- Results -----------------------------------------------------------------------------
+
+QrvStringVector& HtmlTextRenderer::LinkTexts() {
+  m_linkTexts.DeleteAll();
+  for (const HtmlItem& item : m_items) {
+    switch (item.kind) {
+      case kItemImg: case kItemHref: case kItemForm: case kItemButton: case kItemOnMouse:
+        m_linkTexts.Push(new QrvString(item.text));
+        break;
+      default: break;
+    }
+  }
+  return m_linkTexts;
+}
+
+const QrvString& HtmlTextRenderer::FeatureList() {
+  static constexpr const char* kNames[] = {
+      "",       "img",    "href",  "form",     "ilayer", "iframe", "button",
+      "table",  "",       "displaynonespan",    "font",   "select", "obscureh",
+      "splitw", "shortc", "imgina", "targeta", "percentc", "onmouse"};
+  if (m_featureListBuilt) return m_featureList;
+  m_featureListBuilt = true;
+  int images = 0;
+  for (const HtmlItem& item : m_items) {
+    if (item.kind < kItemImg || item.kind > kItemOnMouse || item.kind == kItemFloating) continue;
+    if (item.kind == kItemImg) ++images;
+    m_featureList.Append(kNames[item.kind]);
+    m_featureList.AppendChar('\n');
+  }
+  if (images > 1) {
+    m_featureList.Append("img");
+    m_featureList.AppendInt(images / 10 * 10);
+    m_featureList.AppendChar('\n');
+  }
+  return m_featureList;
+}
+
+bool HtmlTextRenderer::HasHiddenContent() const {
+  return m_tinyFontSeen || m_colourHiddenSeen || m_hiddenSpanSeen;
+}

@@ -1,0 +1,243 @@
+// The end-of-tag processing of the renderer: the colours a tag sets, tiny fonts, the
+// division rule and the colour stack, which together decide whether text is hidden.
+//
+// t is a normalised tag text of at most kMaxTagText bytes (lower case, blanks as spaces):
+// the element name alone, or the whole tag up to its '>'. Every search stays inside it.
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "thumbprints/HtmlColours.h"
+#include "thumbprints/HtmlTextRenderer.h"
+
+namespace {
+
+constexpr int32_t kSizeRuleText = 999;  // the size rules look at the first 999 bytes
+constexpr int kSizeWindow = 9;          // bytes looked at after " size" / "font-size"
+constexpr int kTinyFontSize = 1;        // font sizes up to this are too small to read
+
+using std::string_view;
+constexpr size_t npos = string_view::npos;
+
+bool IsBlank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Bytes that end an element name or an attribute colour value.
+bool EndsName(unsigned char c) {
+  return IsBlank(c) || c == '"' || c == '\'' || c == '=' || c == ',' || c == '<' || c == '>' || c == 0;
+}
+
+// An attribute written as name, blanks, '=', blanks, one optional quote and a value that
+// runs to the next name-ending byte; the first occurrence of the name decides.
+bool FindTagAttribute(string_view t, string_view name, string_view* value) {
+  size_t i = t.find(name);
+  if (i == npos) return false;
+  i += name.size();
+  while (i < t.size() && IsBlank(static_cast<unsigned char>(t[i]))) ++i;
+  if (i >= t.size() || t[i] != '=') return false;
+  ++i;
+  while (i < t.size() && IsBlank(static_cast<unsigned char>(t[i]))) ++i;
+  if (i < t.size() && (t[i] == '"' || t[i] == '\'')) ++i;
+  size_t end = i;
+  while (end < t.size() && !EndsName(static_cast<unsigned char>(t[end]))) ++end;
+  if (end == i) return false;
+  *value = t.substr(i, end - i);
+  return true;
+}
+
+bool AttributeColour(string_view t, string_view name, uint32_t* colour) {
+  string_view value;
+  return FindTagAttribute(t, name, &value) &&
+         ParseColourValue(value.data(), static_cast<int32_t>(value.size()), colour);
+}
+
+// atoi of the digits at text[i], bounded by the text and saturated.
+int DigitsValue(string_view text, size_t i) {
+  long v = 0;
+  for (; i < text.size() && IsDigit(static_cast<unsigned char>(text[i])); ++i) v = v < 100000 ? v * 10 + (text[i] - '0') : v;
+  return static_cast<int>(v);
+}
+
+// " size=N": 1 when N <= 1, 0 when a number is larger, -1 when the rule finds no number
+// (a '+' or '-' after the '=' ends it: relative sizes say nothing).
+int SizeAttributeTiny(string_view t, size_t at) {
+  bool equals = false;
+  for (size_t i = at, k = 0; k < kSizeWindow && i < t.size(); ++i, ++k) {
+    const char c = t[i];
+    if (c == '\0' || c == '>') break;
+    if (c == '=') {
+      equals = true;
+    } else if (equals && (c == '+' || c == '-')) {
+      return -1;
+    } else if (equals && IsDigit(static_cast<unsigned char>(c))) {
+      return DigitsValue(t, i) <= kTinyFontSize ? 1 : 0;
+    }
+  }
+  return -1;
+}
+
+// "font-size:" of 0 to 3 pixels (or a bare 0 to 3) is text nobody can read.
+bool StyleSizeTiny(string_view t, size_t at) {
+  static constexpr const char* kTinySizes[] = {"0px", "1px", "2px", "3px", "0;", "1;", "2;", "3;"};
+  char window[kSizeWindow + 2];
+  size_t n = 0;
+  for (size_t i = at, k = 0; k < kSizeWindow && i < t.size(); ++i, ++k) {
+    if (t[i] == '\0' || t[i] == ';') break;
+    if (t[i] != ' ') window[n++] = t[i];
+  }
+  window[n++] = ';';
+  const string_view w(window, n);
+  for (const char* size : kTinySizes) {
+    const size_t m = w.find(size);
+    if (m == npos) continue;
+    return m == 0 || !IsDigit(static_cast<unsigned char>(w[m - 1]));
+  }
+  return false;
+}
+
+// Pops of an opening tag: a new row closes the open row of its table, a new cell the
+// open cell of its row, a new table section the open one; a paragraph closes an open
+// paragraph (or other inline element) unless a block element is on top.
+void PopForOpening(HtmlColourStack& stack, string_view name) {
+  auto popUnlessFirst = [&stack](const char* target, const char* barrier) {
+    const int32_t at = stack.FindNearest(target);
+    if (at >= 0 && at > stack.FindNearest(barrier)) stack.PopTo(at);
+  };
+  if (name == "tr") popUnlessFirst("tr", "table");
+  else if (name == "td") popUnlessFirst("td", "tr");
+  else if (name == "thead") popUnlessFirst("thead", "table");
+  else if (name == "p") stack.PopParagraph();
+}
+
+void ReplaceFirstInName(char* name, size_t* length, string_view from, string_view to) {
+  const string_view n(name, *length);
+  const size_t at = n.find(from);
+  if (at == npos) return;
+  std::memcpy(name + at, to.data(), to.size());  // same length: th/td, tbody|tfoot/thead
+}
+
+}  // namespace
+
+void HtmlTextRenderer::ProcessTagEnd(const char* text, int32_t length) {
+  const string_view t(text, static_cast<size_t>(length));
+  bool fgSet = false, bgSet = false;
+  uint32_t fg = 0, bg = 0;
+
+  size_t nameEnd = 0;
+  while (nameEnd < t.size() && !EndsName(static_cast<unsigned char>(t[nameEnd]))) ++nameEnd;
+  const string_view element = t.substr(0, nameEnd);
+  if (element == "font") {
+    fgSet = AttributeColour(t, " color", &fg);
+    bgSet = AttributeColour(t, " bgcolor", &bg);
+  } else if (element != "/font") {
+    bgSet = AttributeColour(t, " bgcolor", &bg);
+  }
+  ApplyDivisionRule(element.data(), static_cast<int32_t>(element.size()));
+  if (element == "body") {
+    // The body starts black on white whatever its bgcolor says; its text colour is the
+    // colour of tables that set none.
+    fg = kDefaultForeground;
+    bg = kDefaultBackground;
+    fgSet = bgSet = true;
+    m_bodyText = kDefaultForeground;
+    string_view value;
+    if (FindTagAttribute(t, " text", &value)) {
+      if (!ParseColourValue(value.data(), static_cast<int32_t>(value.size()), &fg)) fg = kDefaultForeground;
+      m_bodyText = fg;
+    }
+  }
+
+  ApplySizeRules(text, length);
+
+  size_t at = t.find("background-color");
+  if (at == npos) at = t.find("background:");
+  if (at != npos && ScanStyleColour(text, length, static_cast<int32_t>(at), &bg)) bgSet = true;
+
+  if (ForegroundOfStyle(text, length, &fg)) {
+    fgSet = true;
+  } else if (t.substr(0, 5) == "table") {
+    fg = m_bodyText;
+    fgSet = true;
+  }
+  UpdateColourStack(text, length, fgSet, fg, bgSet, bg);
+}
+
+// The first letters of divisions opened one after another are collected; when a word
+// spelt that way closes, it is put back into the text, where the filters can see it.
+void HtmlTextRenderer::ApplyDivisionRule(const char* element, int32_t length) {
+  const string_view e(element, static_cast<size_t>(length));
+  if (e == "div") {
+    if (m_divCapture != 3) m_divText.Clear();
+    m_divCapture = 1;
+  } else if (e == "/div") {
+    if (m_divCapture == 3 && m_divText.Length() > 2) {
+      Emit(" ", 1, true);
+      Emit(m_divText.CStr(), m_divText.Length(), true);
+      Emit(" ", 1, true);
+    }
+    m_divText.Clear();
+    m_divCapture = 0;
+  } else {
+    m_divCapture = m_divCapture == 2 ? 3 : 0;
+  }
+}
+
+void HtmlTextRenderer::ApplySizeRules(const char* text, int32_t length) {
+  const string_view t(text, static_cast<size_t>(length < kSizeRuleText ? length : kSizeRuleText));
+  const size_t size = t.find(" size");
+  if (size != npos) {
+    if (SizeAttributeTiny(t, size + 5) == 1) m_tinyFont = m_tinyFontSeen = true;
+    return;  // a larger or relative size leaves the font as it was
+  }
+  const size_t fontSize = t.find("font-size");
+  if (t.find("style") != npos && fontSize != npos) {
+    m_tinyFont = StyleSizeTiny(t, fontSize + 9);
+    if (m_tinyFont) m_tinyFontSeen = true;
+    return;
+  }
+  m_tinyFont = false;
+}
+
+// The foreground "color": an occurrence inside another word ("bgcolor",
+// "background-color") is passed over, twice at most; "fgcolor" counts.
+bool HtmlTextRenderer::ForegroundOfStyle(const char* text, int32_t length, uint32_t* fg) const {
+  const string_view t(text, static_cast<size_t>(length));
+  size_t at = t.find("color");
+  for (int tests = 0; tests < 2 && at != npos; ++tests) {
+    if (at < 2) break;
+    const unsigned char before = static_cast<unsigned char>(t[at - 1]);
+    if (IsBlank(before) || before == ';' || before == '"' || before == '\'') break;
+    if (t.substr(at - 2, 7) == "fgcolor") break;
+    at = t.find("color", at + 5);
+  }
+  return at != npos && ScanStyleColour(text, length, static_cast<int32_t>(at), fg);
+}
+
+void HtmlTextRenderer::UpdateColourStack(const char* text, int32_t length, bool fgSet, uint32_t fg,
+                                         bool bgSet, uint32_t bg) {
+  char name[kMaxStackName + 1];
+  size_t n = 0;
+  while (n < kMaxStackName && n < static_cast<size_t>(length)) {
+    const char c = text[n];
+    if (c == '\0' || IsBlank(static_cast<unsigned char>(c)) || c == '\\' || c == '>') break;
+    name[n++] = c;
+  }
+  name[n] = '\0';
+  ReplaceFirstInName(name, &n, "th", "td");
+  ReplaceFirstInName(name, &n, "tbody", "thead");
+  ReplaceFirstInName(name, &n, "tfoot", "thead");
+  const string_view stackName(name, n);
+
+  if (!stackName.empty() && stackName[0] == '/') {
+    if (stackName == "/p") m_stack.PopParagraph();
+    else m_stack.PopBackTo(name + 1);
+  } else {
+    PopForOpening(m_stack, stackName);
+    m_stack.Push(name, fgSet ? fg : m_stack.TopForeground(), bgSet ? bg : m_stack.TopBackground());
+  }
+  m_foreground = m_stack.TopForeground();
+  m_background = m_stack.TopBackground();
+  m_colourHidden = ColoursClose(m_background, m_foreground);
+}
