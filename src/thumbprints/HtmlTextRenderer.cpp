@@ -68,6 +68,7 @@ void HtmlTextRenderer::ResetRun(bool visibleOnly) {
   m_bodyText = kDefaultForeground;
   m_tinyFont = m_hiddenSpan = m_colourHidden = false;
   m_tinyFontSeen = m_colourHiddenSeen = m_hiddenSpanSeen = false;
+  m_hiddenBytes = false;
   m_divCapture = 0;
   m_divText.Clear();
   m_featureList.Clear();
@@ -120,7 +121,9 @@ void HtmlTextRenderer::Emit(const char* bytes, int32_t n, bool contextClear) {
     for (int32_t i = 0; i < n; ++i)
       if (!IsBlank(static_cast<unsigned char>(bytes[i]))) m_colourHiddenSeen = true;
   }
-  if (!m_visibleOnly || (!m_tinyFont && !m_hiddenSpan && !m_colourHidden)) Append(bytes, n);
+  const bool hidden = m_tinyFont || m_hiddenSpan || m_colourHidden;
+  if (hidden && n > 0) m_hiddenBytes = true;
+  if (!m_visibleOnly || !hidden) Append(bytes, n);
 }
 
 void HtmlTextRenderer::EmitByte(char c) {
@@ -372,6 +375,8 @@ const QrvString& HtmlTextRenderer::FeatureList() {
   return m_featureList;
 }
 
+// Also true when only blanks were hidden: the two renderings then differ in their spaces,
+// and the message must not let one stand for the other.
 bool HtmlTextRenderer::HasHiddenContent() const {
-  return m_tinyFontSeen || m_colourHiddenSeen || m_hiddenSpanSeen;
+  return m_tinyFontSeen || m_colourHiddenSeen || m_hiddenSpanSeen || m_hiddenBytes;
 }

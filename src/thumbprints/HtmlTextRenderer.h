@@ -74,7 +74,8 @@ class HtmlTextRenderer : public QrvString {
   // Names of the recorded items of the last run, one per line, with an "img<tens>" line
   // when there was more than one image; built once per run, owned by the renderer.
   const QrvString& FeatureList();
-  // True when the last run met tiny-font, colour-hidden or hidden-span content.
+  // True when the last run met tiny-font, colour-hidden or hidden-span content, or hid
+  // any byte at all: when false, both modes give the same text.
   bool HasHiddenContent() const;
   // The recorded items of the last run, in order.
   const std::vector<HtmlItem>& Items() const { return m_items; }
@@ -139,6 +140,7 @@ class HtmlTextRenderer : public QrvString {
   uint32_t m_foreground = 0, m_background = 0xFFFFFF, m_bodyText = 0;
   bool m_tinyFont = false, m_hiddenSpan = false, m_colourHidden = false;
   bool m_tinyFontSeen = false, m_colourHiddenSeen = false, m_hiddenSpanSeen = false;
+  bool m_hiddenBytes = false;  // some byte was left out (or would be) as hidden
   int m_divCapture = 0;
   QrvString m_divText;
   QrvStringVector m_linkTexts;

@@ -145,7 +145,8 @@ TEST(HtmlTextRendererTest, HiddenContentFlags) {
       {"plain <b>text</b>", false},
       {"<font color=red>x</font>", false},
       {"<font color=white>x</font>", true},
-      {"<font color=white> \n </font>", false},  // blanks in the background colour hide nothing
+      {"a<font color=white> </font>b", true},  // only a blank hidden: the texts still differ
+      {"<font color=white> \n </font>", false}, // nothing emitted at all
       {"<font size=1>", true},                   // a tiny font counts even without text
       {"<span style=\"display: none\"></span>", true},
       {"<title><font color=white>x</font></title>", false},
@@ -350,6 +351,11 @@ TEST(HtmlTextRendererTest, MessageRendersBothVariantsWhenTextIsHidden) {
   EXPECT_EQ(Str(m.getRenderedText(0)), "Hello");
   EXPECT_EQ(Str(m.getRenderedText(1)), "Hello secret");
   EXPECT_EQ(Str(m.getRenderedText(0)), "Hello");  // cached
+  // A hidden blank alone still keeps the variants apart.
+  const std::string blank = HtmlMessage("a<font color=white> </font>b");
+  QrvMessage b(blank.data(), static_cast<int32_t>(blank.size()));
+  EXPECT_EQ(Str(b.getRenderedText(1)), "a b");
+  EXPECT_EQ(Str(b.getRenderedText(0)), "ab");
   // The other order gives the same texts.
   QrvMessage n(text.data(), static_cast<int32_t>(text.size()));
   EXPECT_EQ(Str(n.getRenderedText(1)), "Hello secret");
