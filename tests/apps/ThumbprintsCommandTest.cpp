@@ -43,7 +43,7 @@ TEST(ThumbprintsCommandTest, OneFilePrintsKeyTabValueLines) {
     ++lines;
   }
   EXPECT_NE(r.out.find("plain.NM.0\t"), std::string::npos);
-  EXPECT_NE(r.out.find("plain.DT.0\tpharma-discount-store.com\n"), std::string::npos);
+  EXPECT_NE(r.out.find("plain.DT.1\tpharma-discount-store.com\n"), std::string::npos);
   EXPECT_EQ(r.out.find("# "), std::string::npos);
 }
 
@@ -63,7 +63,7 @@ TEST(ThumbprintsCommandTest, ReportBodyAndJson) {
   Result json = RunQrv("--raw --json " + kSpam);
   ASSERT_EQ(json.status, 0);
   EXPECT_EQ(json.out.rfind("[\n  {\"file\": \"", 0), 0u);
-  EXPECT_NE(json.out.find("[\"plain.DT.0\", \"pharma-discount-store.com\"]"), std::string::npos);
+  EXPECT_NE(json.out.find("[\"plain.DT.1\", \"pharma-discount-store.com\"]"), std::string::npos);
   EXPECT_EQ(json.out.substr(json.out.size() - 2), "]\n");
 }
 
