@@ -123,7 +123,9 @@ void HtmlTextRenderer::Emit(const char* bytes, int32_t n, bool contextClear) {
   }
   const bool hidden = m_tinyFont || m_hiddenSpan || m_colourHidden;
   if (hidden && n > 0) m_hiddenBytes = true;
-  if (!m_visibleOnly || !hidden) Append(bytes, n);
+  if (m_visibleOnly && hidden) return;
+  if (n == 1) AppendChar(bytes[0]);
+  else Append(bytes, n);
 }
 
 void HtmlTextRenderer::EmitByte(char c) {
