@@ -4,8 +4,13 @@
 #include "model/QrvHashTable.h"
 #include "net/Deployment.h"
 #include "net/ThumbprintReport.h"
+#include "support/SystemUtils.h"
 
-COutlookShimServices::COutlookShimServices() : QrvShimServices("OutlookHelperShim", nullptr, 0) {}
+// The engine created next reads the private-address list from the gateway's data directory
+// when the machine has one.
+COutlookShimServices::COutlookShimServices() : QrvShimServices("OutlookHelperShim", nullptr, 0) {
+  Utils::UseServerPrivateIpList();
+}
 
 COutlookShimServices::~COutlookShimServices() = default;
 

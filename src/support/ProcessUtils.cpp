@@ -1,0 +1,381 @@
+// Running commands with captured output, and background programs.
+//
+// The output is read while the command runs (a command that writes more than the pipe
+// holds would otherwise block until its time-out), in reads of 500 bytes into a buffer
+// that grows by 50,000 bytes beyond what is needed; its size is bounded only by the 32-bit
+// length.
+#include "support/ProcessUtils.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "support/FileUtils.h"
+#include "support/UtilsTrace.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kDrainAfterKillMs = 2000;  // reading goes on this long after a time-out kill
+constexpr int kExitPollMs = 10;          // pause between exit checks while a time-out runs
+
+const char* const kFn = "Utils::RunCommand";
+
+struct RunSpec {
+  const char* const* argv = nullptr;
+  bool searchPath = false;
+  bool mergeStderr = false;
+  int32_t timeoutSeconds = 0;
+  bool wantExitCode = false;
+  int32_t pipeSize = 0;
+  bool quiet = false;     // no standard-error lines
+  const char* label = ""; // the command as shown in messages
+};
+
+int64_t NowMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+enum class Failure { kPipe, kProcess, kMalloc, kRealloc, kRead };
+
+// A failure: one line on standard error (unless quiet) and a level-5 trace.
+void Report(const RunSpec& spec, Failure kind, int code) {
+  const char* cmd = spec.label;
+  switch (kind) {
+    case Failure::kPipe:
+      if (!spec.quiet)
+        fprintf(stderr, "ERROR: CreatePipe failed with err %d for Utils::RunCommand [%s]\n", code, cmd);
+      UTILS_TRACE(kTraceError, kFn, "CreatePipe failed, err=%d for command [%s]", code, cmd);
+      break;
+    case Failure::kProcess:
+      if (!spec.quiet)
+        fprintf(stderr, "ERROR: CreateProcess failed with err %d for Utils::RunCommand [%s]\n", code, cmd);
+      UTILS_TRACE(kTraceError, kFn, "CreateProcess failed, err=%d for command [%s]", code, cmd);
+      break;
+    case Failure::kMalloc:
+      if (!spec.quiet)
+        fprintf(stderr, "ERROR: malloc %d bytes failed for Utils::RunCommand [%s]\n", code, cmd);
+      UTILS_TRACE(kTraceError, kFn, "malloc %d bytes failed for cmd [%s]", code, cmd);
+      break;
+    case Failure::kRealloc:
+      if (!spec.quiet)
+        fprintf(stderr, "ERROR: QrvRealloc %d bytes failed for Utils::RunCommand [%s]\n", code, cmd);
+      UTILS_TRACE(kTraceError, kFn, "QrvRealloc %d bytes failed for cmd [%s]", code, cmd);
+      break;
+    case Failure::kRead:
+      if (!spec.quiet)
+        fprintf(stderr, "ERROR: ReadFile failed with err %d for Utils::RunCommand [%s]\n", code, cmd);
+      UTILS_TRACE(kTraceError, kFn, "ReadFile failed, err=%d for command [%s]", code, cmd);
+      break;
+  }
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+pid_t Spawn(const RunSpec& spec, int writeEnd, int* outError) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd, STDOUT_FILENO);
+  if (spec.mergeStderr)
+    posix_spawn_file_actions_adddup2(&actions, writeEnd, STDERR_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Own process group (a time-out kills it whole), default signal actions, empty mask.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                      POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  char* const* argv = const_cast<char* const*>(spec.argv);
+  int error = spec.searchPath ? posix_spawnp(&pid, spec.argv[0], &actions, &attr, argv, environ)
+                              : posix_spawn(&pid, spec.argv[0], &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  *outError = error;
+  return error == 0 ? pid : -1;
+}
+
+// The output collected so far; Grow keeps room for one more read and the terminator.
+struct Output {
+  char* bytes = nullptr;
+  int32_t length = 0;
+  int32_t capacity = 0;
+
+  bool Grow(const RunSpec& spec) {
+    int64_t needed = static_cast<int64_t>(length) + Utils::kCommandReadSize + 1;
+    if (needed <= capacity) return true;
+    int64_t size = needed + Utils::kCommandGrowth;
+    if (size > INT32_MAX) size = needed;  // the last step below the 32-bit limit
+    void* grown = size > INT32_MAX ? nullptr
+                                   : Utils::QrvRealloc(bytes, static_cast<size_t>(size), true);
+    if (grown == nullptr) {
+      bytes = nullptr;  // freed by QrvRealloc
+      Report(spec, Failure::kRealloc, static_cast<int>(size > INT32_MAX ? INT32_MAX : size));
+      return false;
+    }
+    bytes = static_cast<char*>(grown);
+    capacity = static_cast<int32_t>(size);
+    return true;
+  }
+};
+
+// Reads the pipe until the output ends. At the deadline (when there is one) the command's
+// group is killed and *timedOut set; reading then goes on briefly for what is buffered.
+// False on a read error or when memory runs out (the output is then freed).
+bool ReadOutput(const RunSpec& spec, int fd, pid_t pid, int64_t deadline, Output& out,
+                bool* timedOut) {
+  for (;;) {
+    if (!out.Grow(spec)) return false;
+    int waitMs = -1;
+    if (deadline > 0) {
+      int64_t left = deadline - NowMs();
+      if (left <= 0 && !*timedOut) {
+        kill(-pid, SIGKILL);
+        *timedOut = true;
+        deadline = NowMs() + kDrainAfterKillMs;
+        left = kDrainAfterKillMs;
+      } else if (left <= 0) {
+        return true;  // a descendant outside the group still holds the pipe: stop here
+      }
+      waitMs = static_cast<int>(left);
+    }
+    struct pollfd p = {fd, POLLIN, 0};
+    int ready = poll(&p, 1, waitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) continue;  // the deadline is handled at the top
+    ssize_t n = read(fd, out.bytes + out.length, Utils::kCommandReadSize);
+    if (n > 0) {
+      out.length += static_cast<int32_t>(n);
+      continue;
+    }
+    if (n == 0) {
+      UTILS_TRACE(kTraceProgress, kFn, "ReadFile succeeded (err=%d broken pipe) for command [%s]",
+                  EPIPE, spec.label);
+      return true;
+    }
+    if (errno == EINTR) continue;
+    Report(spec, Failure::kRead, errno);
+    free(out.bytes);
+    out.bytes = nullptr;
+    return false;
+  }
+}
+
+// Collects the exit status as the mode asks; kills the group when the deadline passes.
+void FinishProcess(pid_t pid, int64_t deadline, bool timedOut, bool wantExitCode,
+                   int32_t* outExitCode) {
+  int status = 0;
+  if (timedOut) {
+    waitpid(pid, &status, 0);
+    if (outExitCode != nullptr) *outExitCode = -1;
+    return;
+  }
+  if (deadline > 0) {
+    for (;;) {
+      pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) break;
+      if (done < 0 && errno != EINTR) return;
+      if (NowMs() >= deadline) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        if (outExitCode != nullptr) *outExitCode = -1;
+        return;
+      }
+      Utils::SleepMillis(kExitPollMs);
+    }
+  } else if (wantExitCode) {
+    while (waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) return;
+  } else {
+    // Not waiting: reaped only when it has ended with its output.
+    if (waitpid(pid, &status, WNOHANG) != pid) return;
+  }
+  if (outExitCode != nullptr) *outExitCode = ExitCodeOf(status);
+}
+
+char* Run(const RunSpec& spec, int32_t* outLength, int32_t* outExitCode) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    Report(spec, Failure::kPipe, errno);
+    return nullptr;
+  }
+  if (spec.pipeSize > 0) fcntl(fds[1], F_SETPIPE_SZ, spec.pipeSize);  // a wish, not a need
+  Output out;
+  out.bytes = static_cast<char*>(malloc(Utils::kCommandFirstBuffer));
+  if (out.bytes == nullptr) {
+    Report(spec, Failure::kMalloc, Utils::kCommandFirstBuffer);
+    close(fds[0]);
+    close(fds[1]);
+    return nullptr;
+  }
+  out.capacity = Utils::kCommandFirstBuffer;
+  int error = 0;
+  pid_t pid = Spawn(spec, fds[1], &error);
+  close(fds[1]);
+  if (pid < 0) {
+    Report(spec, Failure::kProcess, error);
+    close(fds[0]);
+    free(out.bytes);
+    return nullptr;
+  }
+  int64_t deadline = spec.timeoutSeconds > 0
+                         ? NowMs() + static_cast<int64_t>(spec.timeoutSeconds) * 1000
+                         : 0;
+  bool timedOut = false;
+  bool ok = ReadOutput(spec, fds[0], pid, deadline, out, &timedOut);
+  close(fds[0]);  // a command still writing now gets SIGPIPE
+  FinishProcess(pid, deadline, timedOut, spec.wantExitCode || !ok, outExitCode);
+  if (!ok) return nullptr;
+  out.bytes[out.length] = '\0';
+  if (outLength != nullptr) *outLength = out.length;
+  return out.bytes;
+}
+
+// Splits a command line into words: blanks separate, double quotes group, \" is a quote.
+std::vector<std::string> SplitParameters(const char* text) {
+  std::vector<std::string> words;
+  if (text == nullptr) return words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\\' && p[1] == '"') {
+      word += '"';
+      inWord = true;
+      ++p;
+    } else if (*p == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (!quoted && (*p == ' ' || *p == '\t')) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += *p;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+namespace Utils {
+
+char* RunCommand(const char* commandLine, int32_t* outLength, bool mergeStderr,
+                 int32_t timeoutSeconds, int32_t* outExitCode, int32_t pipeSize, bool trace) {
+  const char* shown = commandLine != nullptr ? commandLine : "";
+  if (trace)
+    UTILS_TRACE(kTraceMethod, kFn, "Enter method cmdLine = [%s]  timeout = %d seconds", shown,
+                timeoutSeconds);
+  if (outLength != nullptr) *outLength = 0;
+  RunSpec spec;
+  spec.label = shown;
+  // A longer line would have to be cut, which would run another command: refuse it.
+  if (commandLine == nullptr || strlen(commandLine) >= static_cast<size_t>(kCommandLineSize)) {
+    Report(spec, Failure::kProcess, E2BIG);
+    return nullptr;
+  }
+  const char* argv[] = {"/bin/sh", "-c", commandLine, nullptr};
+  spec.argv = argv;
+  spec.mergeStderr = mergeStderr;
+  spec.timeoutSeconds = timeoutSeconds;
+  spec.wantExitCode = outExitCode != nullptr;
+  spec.pipeSize = pipeSize;
+  char* output = Run(spec, outLength, outExitCode);
+  if (output != nullptr && trace) UTILS_TRACE(kTraceMethod, kFn, "%s", "Exit method");
+  return output;
+}
+
+char* RunProgramCaptured(const char* const* argv, int32_t timeoutSeconds, int32_t* outLength,
+                         int32_t* outExitCode) {
+  if (outLength != nullptr) *outLength = 0;
+  if (argv == nullptr || argv[0] == nullptr) return nullptr;
+  RunSpec spec;
+  spec.argv = argv;
+  spec.searchPath = true;
+  spec.mergeStderr = true;
+  spec.timeoutSeconds = timeoutSeconds;
+  spec.wantExitCode = true;
+  spec.quiet = true;
+  spec.label = argv[0];
+  return Run(spec, outLength, outExitCode);
+}
+
+bool RunCommandAsync(const char* program, const char* parameters) {
+  const char* fn = "Utils::RunCommandAsync";
+  UTILS_TRACE(kTraceMethod, fn, "%s", "Enter method");
+  if (program == nullptr || program[0] == '\0') {
+    UTILS_TRACE(kTraceError, fn, "%s", "NULL executablePath");
+    return false;
+  }
+  // Everything the child needs is made before fork: after it only exec-safe calls follow.
+  std::vector<std::string> words = SplitParameters(parameters);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program));
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    UTILS_TRACE(kTraceError, fn, "ShellExecute() call failed result = %d", errno);
+    return false;
+  }
+  // Double fork: the program is adopted by init, so nobody has to wait for it.
+  pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    setsid();
+    if (fork() == 0) {
+      int null = open("/dev/null", O_RDONLY);
+      if (null >= 0) dup2(null, STDIN_FILENO);
+      execvp(program, argv.data());
+      int code = errno;
+      (void)!write(report[1], &code, sizeof code);
+      _exit(127);
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  int code = child < 0 ? errno : 0;
+  if (child > 0) {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // End of file without a code: the exec succeeded (the descriptor closed on exec).
+    while (read(report[0], &code, sizeof code) < 0 && errno == EINTR) {
+    }
+  }
+  close(report[0]);
+  if (code != 0) {
+    UTILS_TRACE(kTraceError, fn, "ShellExecute() call failed result = %d", code);
+    return false;
+  }
+  UTILS_TRACE(kTraceMethod, fn, "Exit method result = %d", static_cast<int>(child));
+  return true;
+}
+
+}  // namespace Utils
