@@ -45,6 +45,12 @@ std::string Shape(int shape) {
     case 4: return VoidThenStrayClosers();
     case 5: return Fill("<table><tr><td bgcolor=white>cell<td>cell</tr>");
     case 7: return Fill("<a title=\"" + std::string(900, 't') + "\" onmouseover=x window.status=y>x</a> ");
+    case 8: {
+      // Attribute names without a value end: every lookup tries every occurrence.
+      std::string tag = "<a ";
+      while (tag.size() < 1200) tag += "'href=x";
+      return Fill(tag + "> ");
+    }
     default: return Fill("&amp;&#233;&eacute;&#x41;&nbsp;<!-- c -->text ");
   }
 }
@@ -69,6 +75,7 @@ BENCHMARK(BM_RenderHtml)
     ->Arg(5)   // table rows and cells
     ->Arg(6)   // entities and comments
     ->Arg(7)   // long tags: every attribute lookup searches 1,000 bytes
+    ->Arg(8)   // cut tags full of unterminated attribute values
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
