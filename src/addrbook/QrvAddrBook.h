@@ -163,7 +163,8 @@ class QRV_ADDRBOOK_API QrvXMLAddrBook : public QrvAddressBook {
  private:
   void copyEntriesFrom(const QrvXMLAddrBook& other);
   void endElement(const char* name, AddAddressFlag mode);
-  bool parseBytes(const char* bytes, int32_t length, AddAddressFlag mode);
+  // parser: an expat parser to reset and reuse (from load), or null for a new one.
+  bool parseBytes(void* parser, const char* bytes, int32_t length, AddAddressFlag mode);
   void discardParsedEntry();
   static void retainDirs();
   static void releaseDirs();

@@ -178,11 +178,18 @@ bool QrvXMLAddrBook::parse(const char* text, AddAddressFlag mode) {
   if (text == nullptr) return false;
   size_t length = strlen(text);
   if (length > static_cast<size_t>(INT32_MAX)) return false;
-  return parseBytes(text, static_cast<int32_t>(length), mode);
+  return parseBytes(nullptr, text, static_cast<int32_t>(length), mode);
 }
 
-bool QrvXMLAddrBook::parseBytes(const char* bytes, int32_t length, AddAddressFlag mode) {
-  XML_Parser parser = XML_ParserCreate("ISO-8859-1");
+// Each call parses one complete document; a reused parser is reset first (cheaper than a
+// new one per line of the file).
+bool QrvXMLAddrBook::parseBytes(void* reusable, const char* bytes, int32_t length,
+                                AddAddressFlag mode) {
+  XML_Parser parser = static_cast<XML_Parser>(reusable);
+  if (parser == nullptr)
+    parser = XML_ParserCreate("ISO-8859-1");
+  else if (XML_ParserReset(parser, "ISO-8859-1") != XML_TRUE)
+    return false;
   if (parser == nullptr) return false;
   XML_SetUserData(parser, this);
   XML_EndElementHandler end = &endElementNew;
@@ -192,7 +199,7 @@ bool QrvXMLAddrBook::parseBytes(const char* bytes, int32_t length, AddAddressFla
   XML_SetElementHandler(parser, &startElement, end);
   XML_SetCharacterDataHandler(parser, &text);
   bool ok = XML_Parse(parser, bytes, length, XML_TRUE) == XML_STATUS_OK;
-  XML_ParserFree(parser);
+  if (reusable == nullptr) XML_ParserFree(parser);
   discardParsedEntry();
   return ok;
 }
@@ -214,13 +221,14 @@ void QrvXMLAddrBook::load(const char* path, AddAddressFlag mode) {
   bool mainWasEmpty = m_addrHash->IsEmpty();
   if (mode == kAddReplace) m_replaceHash->Clear();
 
+  XML_Parser parser = XML_ParserCreate("ISO-8859-1");
   char line[kLineSize];
   int32_t length = 0;
   bool tooLong = false;
   for (;;) {
     int c = getc(file);
     if (c == EOF || c == '\n') {
-      if (!tooLong && length > 0) parseBytes(line, length, mode);
+      if (!tooLong && length > 0 && parser != nullptr) parseBytes(parser, line, length, mode);
       length = 0;
       tooLong = false;
       if (c == EOF) break;
@@ -232,6 +240,7 @@ void QrvXMLAddrBook::load(const char* path, AddAddressFlag mode) {
       tooLong = true;
   }
   fclose(file);
+  if (parser != nullptr) XML_ParserFree(parser);
 
   if (mode == kAddReplace && (mainWasEmpty || !m_replaceHash->IsEmpty())) {
     m_swapHash = m_addrHash;

@@ -162,7 +162,7 @@ bool ReadOutput(const RunSpec& spec, int fd, pid_t pid, int64_t deadline, Output
       } else if (left <= 0) {
         return true;  // a descendant outside the group still holds the pipe: stop here
       }
-      waitMs = static_cast<int>(left);
+      waitMs = left > INT_MAX ? INT_MAX : static_cast<int>(left);
     }
     struct pollfd p = {fd, POLLIN, 0};
     int ready = poll(&p, 1, waitMs);
@@ -206,7 +206,7 @@ void FinishProcess(pid_t pid, int64_t deadline, bool timedOut, bool wantExitCode
         if (outExitCode != nullptr) *outExitCode = -1;
         return;
       }
-      Utils::SleepMillis(kExitPollMs);
+      poll(nullptr, 0, kExitPollMs);  // a plain pause: the tests' sleep hook is not for this
     }
   } else if (wantExitCode) {
     while (waitpid(pid, &status, 0) < 0)
