@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "addrbook/QrvAddrBook.h"
+#include "platform/PosixIo.h"
 #include "addrbook/XmlAddrHash.h"
 #include "model/HeaderFields.h"
 #include "support/FileUtils.h"
@@ -84,17 +85,6 @@ int32_t AddCount(int32_t a, int32_t b) {
   if (sum > INT32_MAX) return INT32_MAX;
   if (sum < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(sum);
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 void* DefaultAlloc(size_t n) { return malloc(n); }

@@ -1,4 +1,5 @@
 #include "platform/RegistryFile.h"
+#include "platform/PosixIo.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -63,17 +64,6 @@ void Diagnose(const std::string& path, const struct stat& st,
                "qrv: registry file %s, line %d: %s; its settings are ignored (the next change "
                "keeps it as %s.bad-<time> and starts a new file)\n",
                path.c_str(), error.line, error.reason.c_str(), path.c_str());
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Keeps the current file under a new name; the file itself stays in place until the

@@ -1,5 +1,6 @@
 // The start-up journal: day files of escaped key/value lines.
 #include "support/StartupJournal.h"
+#include "platform/PosixIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,17 +21,6 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
   if (!directory.empty() && directory.back() == QrvString::kPathSeparator)
     return directory + name;
   return directory + QrvString::kPathSeparator + name;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
