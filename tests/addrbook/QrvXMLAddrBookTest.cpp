@@ -25,14 +25,16 @@ constexpr abAddrInfoSource kSource = abAddrInfoSourceNone;
 // directory of its own, so the books' layout never reaches the machine's directories.
 class AddrBook : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // The environment is in place before a derived fixture constructs its books: the first
+  // book lays out the shared folders wherever the environment points.
+  AddrBook() {
     env.Set("QRV_REGISTRY", (env.Dir() / "registry.reg").string());
     env.Set("XDG_DATA_HOME", (env.Dir() / "xdg").string());
     env.Set("QRV_COMMON_APPDATA", (env.Dir() / "common").string());
     fs::create_directories(env.Dir() / "xdg");
     RegistryStore& registry = PlatformRegistry();
-    ASSERT_TRUE(registry.CreateKey(RegistryRoot::kLocalMachine, "Software\\Velquist"));
-    ASSERT_EQ(registry.WriteValue(RegistryRoot::kLocalMachine, "Software\\Velquist", "installpath",
+    EXPECT_TRUE(registry.CreateKey(RegistryRoot::kLocalMachine, "Software\\Velquist"));
+    EXPECT_EQ(registry.WriteValue(RegistryRoot::kLocalMachine, "Software\\Velquist", "installpath",
                                   RegistryValue::String((env.Dir() / "shared").string())),
               RegistryStatus::kOk);
   }

@@ -53,8 +53,9 @@ TEST(CorpusCapture, EveryMessageIsCapturedWithItsBodies) {
     // so not comparable with the store's Unicode body.)
     std::string directPlain = Str(&direct.getPlainText());
     bool utf8 = MessageCodePages::Utf16ToUtf8(MessageCodePages::Utf8ToUtf16(directPlain)) == directPlain;
-    if (direct.hasPlainText() && utf8 && plain && plain != message.get())
+    if (direct.hasPlainText() && utf8 && plain && plain != message.get()) {
       EXPECT_EQ(WithoutCr(Str(plain->getDecodedBody())), WithoutCr(Str(&direct.getPlainText())));
+    }
     QrvMimeBodyPart* html = message->findPart("text/html");
     if (direct.hasHtml()) {
       ASSERT_TRUE(html);

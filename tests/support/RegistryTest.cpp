@@ -100,7 +100,8 @@ TEST_F(SupportRegistryTest, DeletingAndMakingKeys) {
   EXPECT_TRUE(MakeSureRegistryPathExists(kHKCU, nullptr));
   EXPECT_FALSE(MakeSureRegistryPathExists(kHKCU, "bad\\\\path"));
   // A store that cannot be written: the write reports it.
-  m_env.Set("QRV_REGISTRY", m_env.Dir().string());  // a directory, not a file
+  std::filesystem::create_directories(m_env.Dir() / "store.reg");
+  m_env.Set("QRV_REGISTRY", (m_env.Dir() / "store.reg").string());  // a directory, not a file
   EXPECT_FALSE(WriteDWORDToRegistryHKCU(kProductKey, "LoggingLevel", 1));
 }
 
