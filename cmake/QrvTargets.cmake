@@ -24,7 +24,7 @@ function(qrv_test_dir name)
   if(NOT _srcs)
     return()
   endif()
-  add_executable(test_${name} ${_srcs})
+  add_executable(test_${name} ${_srcs} ${QRV_SOURCE_DIR}/tests/TestHome.cpp)
   target_link_libraries(test_${name} PRIVATE qrv_all GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     QRV_TEST_DATA="${QRV_SOURCE_DIR}/tests/data" QRV_SHARED_DIR="${QRV_SHARED_DIR}"
