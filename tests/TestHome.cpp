@@ -1,4 +1,4 @@
-// Linked into every test program: before any test runs, the user's folders, the common
+// Linked into every test program and fuzz target: before any test runs, the user's folders, the common
 // application data, the registry file and npm's cache point into a fresh temporary directory,
 // so that no test (nor a program it starts) writes into the home or system folders of the
 // machine it runs on. The directory is removed when the test program ends; forked children
