@@ -4,6 +4,17 @@
 # whole set through one rescanned link group: qrv::all.
 set(QRV_SUBSYSTEMS platform support model analyzers thumbprints capture net addrbook addin host)
 
+# libcurl and libmicrohttpd are opened with dlopen when the network is first used
+# (src/net/NetLibraries.h), so that start-up does not pay for their many dependencies:
+# only their headers are used at build time, nothing links them.
+add_library(qrv_net_headers INTERFACE)
+foreach(_lib CURL::libcurl PkgConfig::MHD)
+  get_target_property(_dirs ${_lib} INTERFACE_INCLUDE_DIRECTORIES)
+  if(_dirs)
+    target_include_directories(qrv_net_headers SYSTEM INTERFACE ${_dirs})
+  endif()
+endforeach()
+
 function(qrv_subsystem name)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _srcs)
@@ -14,8 +25,8 @@ function(qrv_subsystem name)
   target_compile_definitions(qrv_${name} PUBLIC
     QRV_SOURCE_DIR="${QRV_SOURCE_DIR}" QRV_DATA_DIR="${QRV_SOURCE_DIR}/data")
   target_link_libraries(qrv_${name} PUBLIC
-    ZLIB::ZLIB OpenSSL::Crypto EXPAT::EXPAT CURL::libcurl PkgConfig::PCRE2 PkgConfig::GSF
-    PkgConfig::MHD Threads::Threads ${CMAKE_DL_LIBS})
+    ZLIB::ZLIB OpenSSL::Crypto EXPAT::EXPAT qrv_net_headers PkgConfig::PCRE2 PkgConfig::GSF
+    Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
 # Tests of one subsystem: tests/<dir>/*.cpp make the executable test_<dir>.

@@ -1,9 +1,9 @@
-// The loopback report sink on libmicrohttpd (one thread per connection).
+// The loopback report sink on libmicrohttpd (one thread per connection), loaded when a sink
+// starts (net/NetLibraries.h).
 #include "net/ReportSink.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <microhttpd.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "net/NetLibraries.h"
 #include "net/QrvDES.h"
 #include "net/QrvMd5.h"
 
@@ -180,15 +181,16 @@ void OnCompleted(void*, struct MHD_Connection*, void** context, enum MHD_Request
   *context = nullptr;
 }
 
-std::string HeaderValue(struct MHD_Connection* connection, const char* name, bool* present) {
-  const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+std::string HeaderValue(const MhdApi& mhd, struct MHD_Connection* connection, const char* name,
+                        bool* present) {
+  const char* value = mhd.lookup_connection_value(connection, MHD_HEADER_KIND, name);
   if (present != nullptr) *present = value != nullptr;
   return value != nullptr ? value : "";
 }
 
-std::string RemoteAddress(struct MHD_Connection* connection) {
+std::string RemoteAddress(const MhdApi& mhd, struct MHD_Connection* connection) {
   const union MHD_ConnectionInfo* info =
-      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      mhd.get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   if (info == nullptr || info->client_addr == nullptr) return "";
   char text[INET6_ADDRSTRLEN] = {};
   const sockaddr* addr = info->client_addr;
@@ -199,14 +201,14 @@ std::string RemoteAddress(struct MHD_Connection* connection) {
   return text;
 }
 
-MHD_Result Answer(struct MHD_Connection* connection, int status, const std::string& contentType,
-                  const std::string& text) {
-  struct MHD_Response* response = MHD_create_response_from_buffer(
+MHD_Result Answer(const MhdApi& mhd, struct MHD_Connection* connection, int status,
+                  const std::string& contentType, const std::string& text) {
+  struct MHD_Response* response = mhd.create_response_from_buffer(
       text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
   if (response == nullptr) return MHD_NO;
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.c_str());
-  MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(status), response);
-  MHD_destroy_response(response);
+  mhd.add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.c_str());
+  MHD_Result result = mhd.queue_response(connection, static_cast<unsigned>(status), response);
+  mhd.destroy_response(response);
   return result;
 }
 
@@ -214,6 +216,7 @@ MHD_Result OnRequest(void* user, struct MHD_Connection* connection, const char* 
                      const char* method, const char*, const char* uploadData,
                      size_t* uploadSize, void** context) {
   auto* sink = static_cast<ReportSink*>(user);
+  const MhdApi& mhd = *sink->Library();
   auto* state = static_cast<RequestState*>(*context);
   if (state == nullptr) return MHD_NO;
   if (!state->headersSeen) {
@@ -226,23 +229,23 @@ MHD_Result OnRequest(void* user, struct MHD_Connection* connection, const char* 
     *uploadSize = 0;
     return MHD_YES;
   }
-  if (state->tooLarge) return Answer(connection, 413, "text/plain", "too large\n");
+  if (state->tooLarge) return Answer(mhd, connection, 413, "text/plain", "too large\n");
   SinkRequest request;
   request.method = method != nullptr ? method : "";
   request.path = url != nullptr ? url : "";
   size_t mark = state->uri.find('?');
   if (mark != std::string::npos) request.query = state->uri.substr(mark + 1);
-  request.userAgent = HeaderValue(connection, MHD_HTTP_HEADER_USER_AGENT, nullptr);
+  request.userAgent = HeaderValue(mhd, connection, MHD_HTTP_HEADER_USER_AGENT, nullptr);
   request.contentType =
-      HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE, &request.hasContentType);
+      HeaderValue(mhd, connection, MHD_HTTP_HEADER_CONTENT_TYPE, &request.hasContentType);
   request.body = std::move(state->body);
-  request.remote = RemoteAddress(connection);
+  request.remote = RemoteAddress(mhd, connection);
   request.receivedMs = NowMs();
   int status = 500;
   std::string contentType;
   std::string answer;
   sink->Handle(request, &status, &contentType, &answer);
-  return Answer(connection, status, contentType, answer);
+  return Answer(mhd, connection, status, contentType, answer);
 }
 
 }  // namespace
@@ -254,6 +257,12 @@ ReportSink::ReportSink(ReportSinkOptions options) : m_options(std::move(options)
 ReportSink::~ReportSink() { Stop(); }
 
 bool ReportSink::Start(std::string* error) {
+  std::string loadError;
+  m_mhd = LoadMhd(&loadError);
+  if (m_mhd == nullptr) {  // refuse before the output file is created
+    if (error != nullptr) *error = loadError;
+    return false;
+  }
   if (!m_options.outputPath.empty()) {
     m_outputFd = open(m_options.outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (m_outputFd < 0) {
@@ -265,7 +274,7 @@ bool ReportSink::Start(std::string* error) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(m_options.port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  struct MHD_Daemon* daemon = MHD_start_daemon(
+  struct MHD_Daemon* daemon = m_mhd->start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG, 0,
       nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &addr,
       MHD_OPTION_URI_LOG_CALLBACK, &OnUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted,
@@ -277,14 +286,14 @@ bool ReportSink::Start(std::string* error) {
     return false;
   }
   m_daemon = daemon;
-  const union MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
+  const union MHD_DaemonInfo* info = m_mhd->get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
   m_port = info != nullptr ? info->port : m_options.port;
   return true;
 }
 
 void ReportSink::Stop() {
   if (m_daemon != nullptr) {
-    MHD_stop_daemon(static_cast<struct MHD_Daemon*>(m_daemon));
+    m_mhd->stop_daemon(static_cast<struct MHD_Daemon*>(m_daemon));
     m_daemon = nullptr;
   }
   if (m_outputFd >= 0) {

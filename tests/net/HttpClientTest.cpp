@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
-#include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "TestHttpServer.h"
+#include "net/NetLibraries.h"
 
 namespace {
 
@@ -45,16 +45,19 @@ std::string RandomBytes(size_t n, unsigned seed) {
 class TlsServer {
  public:
   ~TlsServer() {
-    if (m_daemon != nullptr) MHD_stop_daemon(m_daemon);
+    if (m_daemon != nullptr) m_mhd->stop_daemon(m_daemon);
   }
   bool Start() {
-    if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES || !m_cert.Make()) return false;
-    m_daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_TLS, 0, nullptr, nullptr,
-                                &TlsServer::OnRequest, this, MHD_OPTION_HTTPS_MEM_KEY,
-                                m_cert.keyPem.c_str(), MHD_OPTION_HTTPS_MEM_CERT,
-                                m_cert.certPem.c_str(), MHD_OPTION_END);
+    m_mhd = LoadMhd(nullptr);
+    if (m_mhd == nullptr || m_mhd->is_feature_supported(MHD_FEATURE_TLS) != MHD_YES ||
+        !m_cert.Make())
+      return false;
+    m_daemon = m_mhd->start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_TLS, 0, nullptr,
+                                   nullptr, &TlsServer::OnRequest, this, MHD_OPTION_HTTPS_MEM_KEY,
+                                   m_cert.keyPem.c_str(), MHD_OPTION_HTTPS_MEM_CERT,
+                                   m_cert.certPem.c_str(), MHD_OPTION_END);
     if (m_daemon == nullptr) return false;
-    m_port = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT)->port;
+    m_port = m_mhd->get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT)->port;
     return true;
   }
   std::string Url(const std::string& path) const {
@@ -81,13 +84,15 @@ class TlsServer {
       return MHD_YES;
     }
     static const char kText[] = "secure";
-    MHD_Response* response = MHD_create_response_from_buffer(
+    const MhdApi& mhd = *self->m_mhd;
+    MHD_Response* response = mhd.create_response_from_buffer(
         strlen(kText), const_cast<char*>(kText), MHD_RESPMEM_PERSISTENT);
-    MHD_Result result = MHD_queue_response(connection, 200, response);
-    MHD_destroy_response(response);
+    MHD_Result result = mhd.queue_response(connection, 200, response);
+    mhd.destroy_response(response);
     return result;
   }
   SelfSignedCert m_cert;
+  const MhdApi* m_mhd = nullptr;
   MHD_Daemon* m_daemon = nullptr;
   uint16_t m_port = 0;
   std::mutex m_lock;
