@@ -120,8 +120,9 @@ const Api* Load(Library<Api>& library, std::string* error) {
     if (error != nullptr) *error = why;
     return nullptr;
   }
-  std::call_once(library.once,
-                 [&library] { library.loaded = Open(library.soname, library.api, &library.error); });
+  std::call_once(library.once, [&library] {
+    library.loaded = Open(library.soname, library.api, &library.error);
+  });
   if (library.loaded) return &library.api;
   if (error != nullptr) *error = library.error;
   return nullptr;
