@@ -56,12 +56,16 @@ bool Thread::Start() {
   Record record;
   record.exit = exit;
   record.report = m_countsAsReport;
+  // The object is complete before the thread exists: an auto-deleting thread may have
+  // ended and deleted it by the time std::thread returns, so nothing of it is touched after.
+  std::shared_ptr<Exit> previous = std::move(m_exit);
+  m_exit = exit;
   try {
     record.thread = std::thread(&Thread::Routine, this, exit);
   } catch (const std::system_error&) {
+    m_exit = std::move(previous);
     return false;
   }
-  m_exit = exit;
   list.records.push_back(std::move(record));
   return true;
 }

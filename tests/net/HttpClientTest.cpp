@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -358,6 +359,26 @@ TEST(Thread, StartRefusesASecondStartWhileRunning) {
   EXPECT_TRUE(thread.Wait(0));    // ended stays ended
   EXPECT_TRUE(thread.Start());    // and it may run again
   EXPECT_TRUE(thread.Wait(5000));
+}
+
+// An auto-deleting thread that ends at once may be gone before Start returns; Start must not
+// touch it then (the sanitizer build reports any write to the freed object).
+TEST(Thread, AutoDeletingThreadThatEndsAtOnceIsNotTouchedAfterStart) {
+  static std::atomic<int> ended{0};
+  struct Quick : Thread {
+    ~Quick() override { ended.fetch_add(1); }
+    void Run() override {}
+  };
+  constexpr int kThreads = 200;
+  for (int i = 0; i < kThreads; ++i) {
+    auto* thread = new Quick;
+    thread->SetAutoDelete(true);
+    ASSERT_TRUE(thread->Start());
+  }
+  for (int i = 0; i < 500 && ended.load() < kThreads; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ended.load(), kThreads);
+  Thread::ReapFinished();
 }
 
 }  // namespace
