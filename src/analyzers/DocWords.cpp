@@ -2,6 +2,7 @@
 // classification of a word and the token queue.
 #include "analyzers/DocWords.h"
 
+#include <array>
 #include <cstring>
 #include <strings.h>
 
@@ -25,7 +26,14 @@ bool IsWordStart(unsigned char c) {
 }
 
 bool IsWordByte(unsigned char c) {
-  return IsAlnum(c) || (c != 0 && std::strchr("-._':@/$(),?=&+%*;[]#<>", c) != nullptr);
+  static const std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = IsAlnum(static_cast<unsigned char>(b));
+    for (const char* p = "-._':@/$(),?=&+%*;[]#<>"; *p != '\0'; ++p)
+      table[static_cast<unsigned char>(*p)] = true;
+    return table;
+  }();
+  return kWordBytes[c];
 }
 
 bool StartsNoCase(const char* text, int32_t length, const char* prefix) {

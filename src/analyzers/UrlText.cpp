@@ -3,6 +3,7 @@
 // its source that fits its output.
 #include "analyzers/UrlText.h"
 
+#include <array>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -109,14 +110,21 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 }  // namespace
 
 bool IsUrlByte(unsigned char c) {
-  if (IsAsciiAlnum(c)) return true;
-  return c != '\0' && std::strchr("~!@#$^&*()-_+=.,:;/?|\\'\"", c) != nullptr;
+  static const std::array<bool, 256> kUrlBytes = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = IsAsciiAlnum(static_cast<unsigned char>(b));
+    for (const char* p = "~!@#$^&*()-_+=.,:;/?|\\'\""; *p != '\0'; ++p)
+      table[static_cast<unsigned char>(*p)] = true;
+    return table;
+  }();
+  return kUrlBytes[c];
 }
 
 int FindUrlStart(const char* word, bool allowBare) {
   if (word == nullptr) return -1;
+  const bool h = word[0] == 'h' || word[0] == 'H';  // every scheme starts with "http"
   for (const SchemePrefix& scheme : kSchemes)
-    if (StartsNoCase(word, scheme.text)) return scheme.result;
+    if (h && StartsNoCase(word, scheme.text)) return scheme.result;
   if (!allowBare) return -1;
 
   if (StartsNoCase(word, "www.")) return 4;

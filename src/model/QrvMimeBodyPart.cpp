@@ -19,9 +19,16 @@ namespace {
 constexpr const char* kMediaTypes[] = {"application", "audio", "example", "image", "message",
                                        "model",       "multipart", "text", "video"};
 
+// True when one of the media type names occurs anywhere in the value, in any case. One pass
+// over the value: a name is only compared where the value has its first letter.
 bool NamesMediaType(const QrvString& value) {
-  for (const char* type : kMediaTypes)
-    if (mimetext::FindNoCase(value, type) >= 0) return true;
+  const char* p = value.CStr();
+  const int32_t length = value.Length();
+  for (int32_t i = 0; i < length; ++i) {
+    const char c = (p[i] >= 'A' && p[i] <= 'Z') ? static_cast<char>(p[i] - 'A' + 'a') : p[i];
+    for (const char* type : kMediaTypes)
+      if (type[0] == c && mimetext::StartsWithNoCase(p + i, length - i, type)) return true;
+  }
   return false;
 }
 

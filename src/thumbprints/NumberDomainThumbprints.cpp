@@ -39,28 +39,31 @@ int Number(const char* digits, int pos, int width) {
   return value;
 }
 
-void CollectCandidates(const QrvString* text, CandidateMap& map, int kind, const char* name,
+// Candidates of one text: phone numbers into phones, web domains into domains (either may
+// be null). The tokenizer's words do not depend on the family collected, so one pass over
+// the text serves both.
+void CollectCandidates(const QrvString* text, CandidateMap* phones, CandidateMap* domains,
                        int mode, NumericMatcher* matcher) {
   if (text == nullptr) return;
-  if (kind == DOMAIN_TOP) {
-    CollectUrlDomains(*text, map, name);
-  } else if (kind == PHONE_FULL) {
+  if (domains != nullptr) CollectUrlDomains(*text, *domains, kDomainPrefix);
+  if (phones != nullptr) {
     QrvString copy(*text);
     copy.Append("\n");
-    ScanPhoneNumbers(copy.CStr(), copy.Length(), map);
+    ScanPhoneNumbers(copy.CStr(), copy.Length(), *phones);
   }
   DocWords words(text->CStr(), text->Length(), matcher, mode);
   char token[kTokenBufferSize];
   for (int k = words.NextToken(token, sizeof token); k != END_STATE;
        k = words.NextToken(token, sizeof token)) {
-    if (k == kind) {
-      if (kind == PHONE_FULL) Add(map, std::string(name) + token);
-    } else if (k == PUBLICWEBHOST_DOMAIN_ENTIRE && kind == DOMAIN_TOP) {
-      if (std::strchr(token, '!') == nullptr) Add(map, std::string(name) + token);
-    } else if (k == PREFIXED_TOKEN && kind == PHONE_FULL) {
-      if (std::strncmp(token, kPhonePrefix, kPrefixLength) == 0 &&
+    if (k == PHONE_FULL) {
+      if (phones != nullptr) Add(*phones, std::string(kPhonePrefix) + token);
+    } else if (k == PUBLICWEBHOST_DOMAIN_ENTIRE) {
+      if (domains != nullptr && std::strchr(token, '!') == nullptr)
+        Add(*domains, std::string(kDomainPrefix) + token);
+    } else if (k == PREFIXED_TOKEN) {
+      if (phones != nullptr && std::strncmp(token, kPhonePrefix, kPrefixLength) == 0 &&
           std::strncmp(token, "PHONE_FULL_+0", 13) != 0)
-        Add(map, token);
+        Add(*phones, token);
     }
   }
 }
@@ -161,12 +164,16 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
     int32_t start = i;
     while (i < length && p[i] != ' ' && p[i] != '\t' && p[i] != '\n') ++i;
     if (i == start) break;
-    QrvString word(p + start, i - start);
-    if (word.Length() >= 2 && word.StartsWithChar('<') && word.EndsWith(">")) {
-      word.Erase(word.Length() - 1, 1);
-      word.Erase(0, 1);
+    int32_t end = i;
+    if (end - start >= 2 && p[start] == '<' && p[end - 1] == '>') {
+      ++start;
+      --end;
     }
-    if (!word.StartsWithAt(0, "http://") && !word.StartsWithAt(0, "https://")) continue;
+    const int32_t n = end - start;
+    if (!(n >= 7 && std::memcmp(p + start, "http://", 7) == 0) &&
+        !(n >= 8 && std::memcmp(p + start, "https://", 8) == 0))
+      continue;
+    QrvString word(p + start, n);
     std::unique_ptr<UrlParts> parts = ExtractRegisteredDomain(word);
     if (parts && parts->domain && !parts->domain->domain.IsEmpty())
       Add(map, std::string(name) + parts->domain->domain.CStr());
@@ -184,18 +191,14 @@ void AddNumberAndDomainThumbprints(NumericMatcher* matcher, QrvStringMap& table,
                                    const QrvString* text, const QrvString* html,
                                    const QrvStringVector* links, const QrvString* subject) {
   CandidateMap phones, domains;
+  // Both maps are ordered by their keys, so the order of the texts does not matter.
   if (html != nullptr) {
-    CollectCandidates(html, phones, PHONE_FULL, kPhonePrefix, 0, matcher);
+    CollectCandidates(html, &phones, &domains, 0, matcher);
     for (int32_t i = 0; links != nullptr && i < links->Count(); ++i)
-      CollectCandidates(links->At(i), domains, DOMAIN_TOP, kDomainPrefix, 1, matcher);
-    CollectCandidates(html, domains, DOMAIN_TOP, kDomainPrefix, 0, matcher);
+      CollectCandidates(links->At(i), nullptr, &domains, 1, matcher);
   }
-  if (text != nullptr) {
-    CollectCandidates(text, phones, PHONE_FULL, kPhonePrefix, 0, matcher);
-    CollectCandidates(text, domains, DOMAIN_TOP, kDomainPrefix, 0, matcher);
-  }
-  CollectCandidates(subject, phones, PHONE_FULL, kPhonePrefix, 0, matcher);
-  CollectCandidates(subject, domains, DOMAIN_TOP, kDomainPrefix, 0, matcher);
+  CollectCandidates(text, &phones, &domains, 0, matcher);
+  CollectCandidates(subject, &phones, &domains, 0, matcher);
 
   auto emit = [&table](const char* family, const QrvString& clear, int index) {
     QrvString obscured;

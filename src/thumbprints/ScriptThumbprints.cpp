@@ -21,6 +21,7 @@ const uint32_t kLatinLookAlikes[] = {0x0410, 0x0412, 0x0415, 0x041A, 0x041C, 0x0
                                      0x041E, 0x0420, 0x0421, 0x0422, 0x0425, 0x0430,
                                      0x0435, 0x043E, 0x0440, 0x0441, 0x0443, 0x0445};
 constexpr int kCyrillic = 1;
+constexpr uint32_t kFirstScriptCharacter = 0x0391;  // below it no character is in a script
 
 bool InScript(int script, uint32_t c) {
   if (c < kScriptRanges[script].first || c > kScriptRanges[script].last) return false;
@@ -43,11 +44,29 @@ int SequenceLength(unsigned char lead) {
 const char* ScriptCode(int index) { return index >= 0 && index < kScriptCount ? kScriptCodes[index] : ""; }
 
 void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
+  // Characters that go to a part one after the other are appended as one run.
+  constexpr int kParts = kScriptCount + 1;
+  int32_t runStart[kParts];
+  for (int32_t& start : runStart) start = -1;
+  auto flush = [&](int k, int32_t end) {
+    if (runStart[k] < 0) return;
+    parts[k].Append(text + runStart[k], end - runStart[k]);
+    runStart[k] = -1;
+  };
+  auto take = [&](int k, bool included, int32_t at) {
+    if (!included) {
+      flush(k, at);
+    } else if (runStart[k] < 0) {
+      runStart[k] = at;
+    }
+  };
+  bool scriptRuns = false;  // a script part has an open run
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   int32_t i = 0;
   while (text != nullptr && i < length) {
     const int len = SequenceLength(p[i]);
     if (len == 0) {
+      for (int k = 0; k < kParts; ++k) flush(k, i);
       ++i;
       continue;
     }
@@ -62,16 +81,23 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
       c = (c << 6) | (p[i + k] & 0x3F);
     }
     if (malformed) {
+      for (int k = 0; k < kParts; ++k) flush(k, i);
       ++i;
       continue;
     }
-    if (c > 32 && c != 0x3000) {
-      parts[kAllNonBlank].Append(text + i, len);
-      for (int s = 0; s < kScriptCount; ++s)
-        if (InScript(s, c)) parts[s].Append(text + i, len);
+    const bool nonBlank = c > 32 && c != 0x3000;
+    take(kAllNonBlank, nonBlank, i);
+    if (c >= kFirstScriptCharacter || scriptRuns) {
+      scriptRuns = false;
+      for (int s = 0; s < kScriptCount; ++s) {
+        const bool in = nonBlank && InScript(s, c);
+        take(s, in, i);
+        scriptRuns |= in;
+      }
     }
     i += len;
   }
+  for (int k = 0; k < kParts; ++k) flush(k, i);
 }
 
 }  // namespace engine

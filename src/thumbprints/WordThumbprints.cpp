@@ -19,6 +19,8 @@ constexpr int kSeparatorRun = 4;              // separator characters that make 
 constexpr int kMaxTopLines = 6;               // the block must start within this many lines
 const char kSeparators[] = "#*=_-";
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 struct Accumulator {
   QrvSha1 sha;
   int32_t letters = 0;
@@ -38,14 +40,19 @@ void LanguageWordTable::AddList(const char* text, int32_t length) {
   }
   const uintptr_t bit = uintptr_t{1} << (m_listCounter - 1);
   int32_t pos = 0;
+  std::string line;  // one buffer for every line
   while (pos < length) {
     const void* nl = std::memchr(text + pos, '\n', static_cast<size_t>(length - pos));
-    int32_t end = nl ? static_cast<int32_t>(static_cast<const char*>(nl) - text) : length;
-    QrvString line(text + pos, end - pos);
-    if (line.EndsWith("\r")) line.Erase(line.Length() - 1, 1);
-    line.Trim();
-    uintptr_t mask = reinterpret_cast<uintptr_t>(m_words.Get(line.CStr()));
-    m_words.Set(line.CStr(), reinterpret_cast<void*>(mask | bit));
+    const int32_t end = nl ? static_cast<int32_t>(static_cast<const char*>(nl) - text) : length;
+    // The word is the line without its CR and without blanks around it; a NUL inside it
+    // ends it.
+    int32_t first = pos, last = end;
+    if (last > first && text[last - 1] == '\r') --last;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    while (first < last && IsBlank(text[first])) ++first;
+    line.assign(text + first, static_cast<size_t>(last - first));
+    const uintptr_t mask = reinterpret_cast<uintptr_t>(m_words.Get(line.c_str()));
+    m_words.Set(line.c_str(), reinterpret_cast<void*>(mask | bit));
     pos = end + 1;
   }
   ++m_listCounter;
