@@ -35,6 +35,9 @@ struct Case {
   std::string html;
 };
 
+// The test listing shows the case's name, not the bytes of the structure.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class RtfToHtml : public testing::TestWithParam<Case> {};
 
 TEST_P(RtfToHtml, Converts) {

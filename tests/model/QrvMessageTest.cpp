@@ -32,6 +32,7 @@ struct SplitCase {
   std::string fields;  // name=value| per field
   std::string body;
 };
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }  // names in listings
 
 class HeaderSplitTest : public ::testing::TestWithParam<SplitCase> {};
 

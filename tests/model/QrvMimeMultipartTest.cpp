@@ -35,6 +35,7 @@ struct SplitCase {
   std::string parts;     // raw bodies of the parts
   std::string preamble;
 };
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }  // names in listings
 
 class MultipartSplitTest : public ::testing::TestWithParam<SplitCase> {};
 

@@ -43,6 +43,7 @@ struct RenderCase {
   std::string visible;  // visible-only rendering
   std::string full;     // rendering with hidden text kept
 };
+void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }  // names in listings
 
 class RenderTest : public ::testing::TestWithParam<RenderCase> {};
 
@@ -198,6 +199,7 @@ struct ItemCase {
   std::string html;
   std::string items;
 };
+void PrintTo(const ItemCase& c, std::ostream* out) { *out << c.name; }  // names in listings
 
 class ItemTest : public ::testing::TestWithParam<ItemCase> {};
 
