@@ -1,16 +1,25 @@
 #include "apps/AppSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "addin/DataDirShimServices.h"
 #include "capture/MapiCapture.h"
 #include "model/QrvMessage.h"
 #include "platform/MessagePropertyStore.h"
 
+
+namespace {
+
+constexpr size_t kReadChunkBytes = 64 * 1024;        // growth step when the size is unknown
+constexpr size_t kMaxMessageFileBytes = INT32_MAX;    // the message keeps its length in 32 bits
+
+}  // namespace
 
 std::unique_ptr<COutlookShimServices> MakeCommandLineServices(const std::string& dataDir) {
   return std::make_unique<DataDirShimServices>(dataDir);
@@ -27,15 +36,41 @@ std::unique_ptr<QrvMessage> LoadMessageFile(const std::string& path, bool raw, s
     if (!message) error = "no message could be captured from it";
     return message;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = std::strerror(errno);
     return nullptr;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "read error";
-    return nullptr;
+  // Read straight into a buffer sized from the file (one byte more, so that the end of a
+  // regular file is seen without growing); pipes and growing files enlarge it as they go.
+  // A stream copying byte by byte cost as much as parsing a small message.
+  struct stat info {};
+  size_t capacity = kReadChunkBytes;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<uint64_t>(info.st_size) < kMaxMessageFileBytes)
+    capacity = static_cast<size_t>(info.st_size) + 1;
+  std::string bytes(capacity, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) {
+      if (bytes.size() >= kMaxMessageFileBytes) {
+        ::close(fd);
+        error = "too large to be a message";
+        return nullptr;
+      }
+      bytes.resize(std::min(bytes.size() + std::max(bytes.size(), kReadChunkBytes), kMaxMessageFileBytes));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      error = "read error";
+      return nullptr;
+    }
+    used += static_cast<size_t>(n);
   }
+  bytes.resize(used);
+  ::close(fd);
   return std::make_unique<QrvMessage>(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
