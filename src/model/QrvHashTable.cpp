@@ -194,6 +194,20 @@ void QrvSimpleHashTable::Set(const char* key, void* value) {
   ++m_insertCount;
 }
 
+void** QrvSimpleHashTable::Slot(const char* key) {
+  uint32_t bucket = 0;
+  if (m_buckets == nullptr || key == nullptr) return nullptr;
+  if (Node* node = FindNode(key, &bucket)) return &node->value;
+  Node* node = NewNode(key);
+  if (node == nullptr) return nullptr;
+  node->next = m_buckets[bucket];
+  if (m_buckets[bucket] != nullptr) ++m_collisionCount;
+  m_buckets[bucket] = node;
+  ++m_itemCount;
+  ++m_insertCount;
+  return &node->value;
+}
+
 bool QrvSimpleHashTable::Lookup(const char* key, void** outValue) const {
   Node* node = FindNode(key, nullptr);
   if (outValue != nullptr) *outValue = node != nullptr ? node->value : nullptr;

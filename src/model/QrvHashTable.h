@@ -37,6 +37,9 @@ class QrvSimpleHashTable {
   // it cannot store it (null key, unusable table, no memory for the node): it is freed.
   void Set(const char* key, void* value);
   bool Lookup(const char* key, void** outValue) const;  // found flag; null values are found
+  // The value slot of key, the key added with a null value first when missing (placed as
+  // Set places it); null when the key cannot be stored. One hash for a read-modify-write.
+  void** Slot(const char* key);
   void* Get(const char* key) const;                     // value or null
   void Remove(const char* key);                         // every node of the key
   int32_t Count() const { return m_itemCount; }

@@ -51,8 +51,8 @@ void LanguageWordTable::AddList(const char* text, int32_t length) {
     while (last > first && IsBlank(text[last - 1])) --last;
     while (first < last && IsBlank(text[first])) ++first;
     line.assign(text + first, static_cast<size_t>(last - first));
-    const uintptr_t mask = reinterpret_cast<uintptr_t>(m_words.Get(line.c_str()));
-    m_words.Set(line.c_str(), reinterpret_cast<void*>(mask | bit));
+    if (void** slot = m_words.Slot(line.c_str()))
+      *slot = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(*slot) | bit);
     pos = end + 1;
   }
   ++m_listCounter;

@@ -162,6 +162,32 @@ TEST(QrvSimpleHashTable, UnownedValuesAreLeftAlone) {
   EXPECT_EQ(visited, 1);
 }
 
+// A slot places a new key exactly as Set does (same order and counters), keeps an existing
+// key's place, and is null for a null key.
+TEST(QrvSimpleHashTable, SlotAddsLikeSetAndUpdatesInPlace) {
+  QrvSimpleHashTable bySet(10, nullptr, false), bySlot(10, nullptr, false);
+  static int marks[4];
+  const char* keys[] = {"TP1", "a", "TP2", "URL"};  // TP1, TP2 and URL share bucket 5
+  for (int i = 0; i < 4; ++i) {
+    bySet.Set(keys[i], &marks[i]);
+    void** slot = bySlot.Slot(keys[i]);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*slot, nullptr);
+    *slot = &marks[i];
+  }
+  EXPECT_EQ(KeysOf(bySlot), KeysOf(bySet));
+  EXPECT_EQ(bySlot.CollisionCount(), bySet.CollisionCount());
+  EXPECT_EQ(bySlot.InsertCount(), 4);
+  void** again = bySlot.Slot("TP1");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(*again, &marks[0]);
+  *again = &marks[3];
+  EXPECT_EQ(bySlot.Get("TP1"), &marks[3]);
+  EXPECT_EQ(KeysOf(bySlot), KeysOf(bySet));
+  EXPECT_EQ(bySlot.Count(), 4);
+  EXPECT_EQ(bySlot.Slot(nullptr), nullptr);
+}
+
 std::string WriteToString(const QrvStringMap& map, const char* name, int indent) {
   QrvStringWriter w;
   map.WriteXml(w, name, indent);
