@@ -131,6 +131,9 @@ void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
         bool matched = false;
         if (w != kNone) {
           for (const char* skip : kSkipTexts) {
+            // Every skip text starts with a letter: a first byte that differs from it in
+            // more than case rules the text out before the full comparison.
+            if ((p[w] | 0x20) != (skip[0] | 0x20)) continue;
             const int32_t len = static_cast<int32_t>(std::strlen(skip));
             if (length - w >= len && strncasecmp(p + w, skip, static_cast<size_t>(len)) == 0) {
               matched = true;

@@ -134,6 +134,10 @@ TEST(MessageThumbprintsTest, PhoneNumberCases) {
       {"2012-03-15 10:11:12\n", {}},
       {"Tel: +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},
       {"Date: +1 555 123 4567\n", {}},
+      {"dATE: +1 555 123 4567\n", {}},                       // skip texts ignore case
+      {"by SmtpSvc +1 555 123 4567\n", {}},
+      {"Virus database: +1 555 123 4567\n", {}},
+      {"Data: +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},  // same first letter only
       {"call 555-123-4567x\n", {}},          // ends directly in a letter
       {"+1 555 123 4567 8901 2345 678\n", {}},  // more than 16 digits
   };
