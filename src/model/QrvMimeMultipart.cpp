@@ -81,8 +81,9 @@ class DelimiterScan {
       int32_t after = -1;
       if (lineStart && searchable && parts + 1 < maxParts) after = MatchDelimiter(i);
       if (after < 0) {
-        lineStart = m_p[i] == '\r' || m_p[i] == '\n';
-        ++i;
+        // No delimiter here: the next candidate is the byte after the next CR or LF.
+        i = NextLineBreak(i) + 1;
+        lineStart = true;
         continue;
       }
       const int32_t segEnd = SegmentEnd(i, segStart);
@@ -111,6 +112,20 @@ class DelimiterScan {
     return -1;
   }
 
+  // The first CR or LF at or after i (m_n when there is none). The next LF and the next CR
+  // are remembered, so each byte is searched at most once per character: linear even for a
+  // text of bare CRs.
+  int32_t NextLineBreak(int32_t i) {
+    if (m_nextLf < i) m_nextLf = Find(i, '\n');
+    if (m_nextCr < i) m_nextCr = Find(i, '\r');
+    return m_nextLf < m_nextCr ? m_nextLf : m_nextCr;
+  }
+
+  int32_t Find(int32_t i, char c) const {
+    const void* at = std::memchr(m_p + i, c, static_cast<size_t>(m_n - i));
+    return at != nullptr ? static_cast<int32_t>(static_cast<const char*>(at) - m_p) : m_n;
+  }
+
   // The segment ends after the first byte of the line break before the delimiter line.
   int32_t SegmentEnd(int32_t lineBegin, int32_t segStart) const {
     int32_t end = lineBegin;
@@ -131,6 +146,8 @@ class DelimiterScan {
   const int32_t m_n;
   const char* m_b;
   const int32_t m_bn;
+  int32_t m_nextLf = -1;  // next LF at or after the last search start (m_n: none)
+  int32_t m_nextCr = -1;
 };
 
 }  // namespace

@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A delimiter line right after another one is part of the next part's text.
         SplitCase{"Consecutive", "--b\n--b\n\nA\n--b--\n", "--b\n\nA\n", ""},
         SplitCase{"LfCrBreak", "--b\n\r\nA\n--b--", "A\n", ""},
-        SplitCase{"DelimiterAtEnd", "--b\n\nA\n--b", "A\n--b", ""}),
+        SplitCase{"DelimiterAtEnd", "--b\n\nA\n--b", "A\n--b", ""},
+        // Bare CRs end lines too, alone or mixed with LFs in one text.
+        SplitCase{"BareCr", "pre\r--b\r\rA\rmore\r--b\r\rB\r--b--\r", "A\rmore\r|B\r", "pre\r"},
+        SplitCase{"MixedBreaks", "x\n--b\r\n\nA\ry\n--b\n\nB\r\n--b--", "A\ry\n|B\r", "x\n"}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 TEST(Multipart, PartsAreEntities) {
