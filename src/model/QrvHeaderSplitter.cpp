@@ -86,6 +86,8 @@ class Splitter {
   // The field name runs to the first ':'; a line break before it ends the header block at
   // the start of this line, which then belongs to the body.
   void OnNameByte() {
+    while (m_i < m_n && m_p[m_i] != ':' && m_p[m_i] != '\r' && m_p[m_i] != '\n') ++m_i;
+    if (m_i >= m_n) return;  // the end: OnEnd keeps the unfinished name as body text
     const char c = m_p[m_i];
     if (c == ':') {
       m_inName = false;
@@ -101,12 +103,13 @@ class Splitter {
   }
 
   void OnValueByte() {
-    const char c = m_p[m_i];
-    if (c != '\r' && c != '\n') {
-      if (c == '"') ++m_quotes;
+    // The bytes of the value up to the next line break, in one loop.
+    while (m_i < m_n && m_p[m_i] != '\r' && m_p[m_i] != '\n') {
+      if (m_p[m_i] == '"') ++m_quotes;
       ++m_i;
-      return;
     }
+    if (m_i >= m_n) return;  // the end: OnEnd emits the field
+    const char c = m_p[m_i];
     const int32_t brk = m_i;
     const bool loneCr = c == '\r' && !(m_i + 1 < m_n && m_p[m_i + 1] == '\n');
     m_i = SkipLineBreak(m_i);
