@@ -36,7 +36,10 @@ bool IsWordByte(unsigned char c) {
   return kWordBytes[c];
 }
 
+// The prefixes start with a letter: a first byte that differs from it in more than case
+// rules the prefix out without the full comparison.
 bool StartsNoCase(const char* text, int32_t length, const char* prefix) {
+  if (length < 1 || (text[0] | 0x20) != (prefix[0] | 0x20)) return false;
   const int32_t n = static_cast<int32_t>(std::strlen(prefix));
   return length >= n && strncasecmp(text, prefix, static_cast<size_t>(n)) == 0;
 }
