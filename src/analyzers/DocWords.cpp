@@ -283,7 +283,10 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
     if (area > 2) QueueToken(m_phoneArea, area, PREFIXED_TOKEN);
     return;
   }
-  if (spaced) return AnalyzeWord(word, length, SPACED_WORD);
+  if (spaced) {
+    if (!m_skipPlainWords) AnalyzeWord(word, length, SPACED_WORD);
+    return;
+  }
   if (StartsNoCase(word, length, "mailto:")) return AnalyzeWord(word + 7, length - 7, EMAILNAME_AND_DOMAIN);
   if (StartsNoCase(word, length, "href='www.")) return AnalyzeWord(word + 6, length - 6, WM_DOMAIN);
   if (StartsNoCase(word, length, "cid:")) {
@@ -300,6 +303,7 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
     urlStart = FindUrlStart(m_wordCopy, true);
     if (urlStart < 0) {
       m_foundAsBare = false;
+      if (m_skipPlainWords) return;  // only WORD and SPACED_WORD tokens would follow
       const int32_t h = SpacedWordLength(word, length);
       if (h != length) {
         const int before = m_fill;

@@ -73,6 +73,11 @@ class DocWords {
   // kind; END_STATE with nothing copied (an empty text) when the text is exhausted.
   int NextToken(char* buffer, int32_t size);
 
+  // For callers that read only phone, prefixed and domain tokens: a word that is neither a
+  // URL, an address nor a phone number, which would give only WORD and SPACED_WORD tokens,
+  // is then not analysed at all. Every other token comes out as before, in the same order.
+  void SkipPlainWords(bool skip) { m_skipPlainWords = skip; }
+
  private:
   struct Token {
     const char* text;
@@ -120,4 +125,5 @@ class DocWords {
   bool m_foundAsBare = false;
   QrvStringVector m_templateOutputs;
   bool m_ended = false;
+  bool m_skipPlainWords = false;
 };

@@ -52,6 +52,7 @@ void CollectCandidates(const QrvString* text, CandidateMap* phones, CandidateMap
     ScanPhoneNumbers(copy.CStr(), copy.Length(), *phones);
   }
   DocWords words(text->CStr(), text->Length(), matcher, mode);
+  words.SkipPlainWords(true);  // only phone, prefixed and domain tokens are read below
   char token[kTokenBufferSize];
   for (int k = words.NextToken(token, sizeof token); k != END_STATE;
        k = words.NextToken(token, sizeof token)) {

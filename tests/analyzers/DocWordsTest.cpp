@@ -1,6 +1,9 @@
 // The document tokenizer, token by token on the cases that show its rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +15,10 @@ namespace {
 
 using Tokens = std::vector<std::pair<int, std::string>>;
 
-Tokens Tokenize(const std::string& text, int mode = 0, NumericMatcher* matcher = nullptr, int32_t size = 191) {
+Tokens Tokenize(const std::string& text, int mode = 0, NumericMatcher* matcher = nullptr, int32_t size = 191,
+                bool skipPlainWords = false) {
   DocWords words(text.data(), static_cast<int32_t>(text.size()), matcher, mode);
+  words.SkipPlainWords(skipPlainWords);
   Tokens out;
   std::vector<char> buffer(static_cast<size_t>(size));
   for (int kind = words.NextToken(buffer.data(), size); kind != END_STATE;
@@ -136,6 +141,38 @@ TEST(DocWordsTest, HostileBytesNeverCrash) {
   Tokenize(bytes, 1);
   Tokenize("http://" + std::string(2000, '.') + "x", 0);
   Tokenize("a@" + std::string(1500, 'b') + ".com", 0);
+}
+
+// Skipping plain words changes nothing but the WORD and SPACED_WORD tokens: the other
+// tokens come out alike and in the same order, in both modes, over hand-made shapes and
+// over every message of the shared corpus.
+TEST(DocWordsTest, SkippingPlainWordsKeepsEveryOtherToken) {
+  auto others = [](const Tokens& tokens) {
+    Tokens kept;
+    for (const auto& t : tokens)
+      if (t.first != WORD && t.first != SPACED_WORD) kept.push_back(t);
+    return kept;
+  };
+  std::vector<std::string> texts = {
+      "call 1 415 555 1234 today, getElementById don't-Stop $5 F R E E",
+      "see www.example.com or http://a.example.org:8080/p/q?x=1 and mail bob@example.net",
+      "mailto:ann@example.com cid:part1 href='www.example.biz' 10.1.2.3 s-p-a-c-e-d",
+      "W I N N E R  c a l l  n o w 555-123-4567 <!-- x !--> example.info",
+  };
+  const std::filesystem::path corpus = std::filesystem::path(QRV_SHARED_DIR) / "corpus";
+  if (std::filesystem::is_directory(corpus))
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  for (const std::string& text : texts)
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(text.substr(0, 60));
+      const Tokens all = Tokenize(text, mode);
+      const Tokens skipped = Tokenize(text, mode, nullptr, 191, true);
+      EXPECT_EQ(others(skipped), others(all));
+      EXPECT_LE(skipped.size(), all.size());
+    }
 }
 
 }  // namespace
