@@ -1,15 +1,14 @@
-// The public-suffix set: three fixed lists, combined once on first use.
+// The public-suffix set: three fixed lists, sorted at compile time and searched in place.
 #include "analyzers/DomainNames.h"
 
-#include <atomic>
-#include <mutex>
-#include <string>
-#include <unordered_set>
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace {
 
 // Suffixes taken as they are (country registries, their second levels, generic names).
-const char* const kExplicitSuffixes[] = {
+constexpr const char* kExplicitSuffixes[] = {
     "ac", "com.ac", "gov.ac", "mil.ac", "net.ac", "org.ac", "ad", "nom.ad", "ae", "ac.ae",
     "co.ae", "net.ae", "gov.ae", "mil.ae", "name.ae", "org.ae", "pro.ae", "sch.ae", "af",
     "bank.af", "com.af", "edu.af", "gov.af", "hotel.af", "law.af", "music.af", "net.af",
@@ -84,7 +83,7 @@ const char* const kExplicitSuffixes[] = {
 };
 
 // Country labels that are suffixes themselves and carry every second-level label below.
-const char* const kCountryLabels[] = {
+constexpr const char* kCountryLabels[] = {
     "bh", "bs", "bt", "bv", "bw", "by", "bz", "cd", "cf", "cg", "ci", "ck", "cl", "cm", "co",
     "cr", "cs", "cu", "cv", "cx", "cy", "dj", "dk", "dm", "do", "dz", "ec", "ee", "eg", "eh",
     "er", "et", "fi", "fj", "fk", "fm", "fo", "fr", "ga", "gb", "gd", "ge", "gf", "gg", "gh",
@@ -101,50 +100,46 @@ const char* const kCountryLabels[] = {
 };
 
 // Second-level labels placed under every country label above (co.fj, com.fj, ...).
-const char* const kSecondLevelLabels[] = {
+constexpr const char* kSecondLevelLabels[] = {
     "ac", "biz", "co", "com", "edu", "gob", "gov", "info", "mil", "name", "net", "nom", "org"
 };
 
-using SuffixSet = std::unordered_set<std::string>;
-
-std::mutex g_buildLock;
-std::atomic<bool> g_built{false};
-SuffixSet* g_suffixes = nullptr;  // built once, kept for the process
-
-// The set is the explicit suffixes, every country label, and every second-level label
-// under every country label.
-SuffixSet* BuildSet() {
-  auto* set = new SuffixSet;
-  for (const char* s : kExplicitSuffixes) set->insert(s);
-  for (const char* country : kCountryLabels) {
-    set->insert(country);
-    for (const char* second : kSecondLevelLabels) set->insert(std::string(second) + "." + country);
-  }
-  return set;
+// The lists sorted at compile time: a lookup is a binary search, and nothing is built or
+// locked at run time.
+template <size_t N>
+constexpr std::array<std::string_view, N> Sorted(const char* const (&list)[N]) {
+  std::array<std::string_view, N> sorted{};
+  for (size_t i = 0; i < N; ++i) sorted[i] = list[i];
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
 }
 
-// The first caller builds the set under the lock; later callers see the built flag and
-// only read.
-const SuffixSet& Suffixes() {
-  if (!g_built.load(std::memory_order_acquire)) {
-    std::lock_guard<std::mutex> lock(g_buildLock);
-    if (!g_built.load(std::memory_order_relaxed)) {
-      g_suffixes = BuildSet();
-      g_built.store(true, std::memory_order_release);
-    }
-  }
-  return *g_suffixes;
+constexpr auto kExplicitSorted = Sorted(kExplicitSuffixes);
+constexpr auto kCountrySorted = Sorted(kCountryLabels);
+constexpr auto kSecondLevelSorted = Sorted(kSecondLevelLabels);
+
+template <size_t N>
+bool Contains(const std::array<std::string_view, N>& sorted, std::string_view text) {
+  return std::binary_search(sorted.begin(), sorted.end(), text);
+}
+
+// The set is the explicit suffixes, every country label, and every second-level label
+// under every country label (labels hold no dot, so "second.country" splits at its dot).
+bool InSet(std::string_view text) {
+  if (Contains(kExplicitSorted, text) || Contains(kCountrySorted, text)) return true;
+  const size_t dot = text.find('.');
+  return dot != std::string_view::npos && Contains(kSecondLevelSorted, text.substr(0, dot)) &&
+         Contains(kCountrySorted, text.substr(dot + 1));
 }
 
 }  // namespace
 
 bool IsPublicSuffix(const char* text) {
   if (text == nullptr) return false;
-  return Suffixes().count(text) != 0;
+  return InSet(std::string_view(text));
 }
 
 bool IsPublicSuffix(const QrvString& text) {
   // Lookups are exact: a text with an embedded zero byte is not a suffix.
-  const SuffixSet& set = Suffixes();
-  return set.count(std::string(text.CStr(), static_cast<size_t>(text.Length()))) != 0;
+  return InSet(std::string_view(text.CStr(), static_cast<size_t>(text.Length())));
 }

@@ -1,10 +1,9 @@
 // The public-suffix set: which one- or two-label suffixes of a host name are public, so that
 // the registered domain begins one label before them.
 //
-// The set is built once, on first use, under a process-wide lock, from three fixed lists
-// compiled in (PublicSuffixes.cpp): the explicit suffixes, the two-letter country labels and
-// the 13 second-level labels placed under every country label. Afterwards it is only read,
-// from any thread.
+// The set is three fixed lists compiled in (DomainNames.cpp), sorted at compile time: the
+// explicit suffixes, the two-letter country labels and the 13 second-level labels placed
+// under every country label. Nothing is built at run time; any thread may read it.
 #pragma once
 
 #include "model/QrvString.h"

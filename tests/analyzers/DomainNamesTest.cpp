@@ -12,7 +12,7 @@ TEST(IsPublicSuffix, ListsAndCombinations) {
                         "net.bm", "org.bm", "isa.us", "kids.us", "0.bg", "europa.eu", "museum"})
     EXPECT_TRUE(IsPublicSuffix(s)) << s;
   for (const char* s : {"example.com", "CO.UK", "Com", "", "uk.co", "www.ro.x", "co.uk.",
-                        "ac.de", "xyz"})
+                        "ac.de", "xyz", "co.fj.x", ".fj", "co.", "xx.fj", "com.zz"})
     EXPECT_FALSE(IsPublicSuffix(s)) << s;
   EXPECT_FALSE(IsPublicSuffix(static_cast<const char*>(nullptr)));
   EXPECT_TRUE(IsPublicSuffix(QrvString("co.jp")));
