@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "model/QrvCharsetTables.h"
 
@@ -21,20 +22,45 @@ constexpr const char* kUtf16Host = "UTF-16BE";
 #endif
 constexpr uint16_t kReplacement = 0xFFFD;  // what the platform writes for an undefined byte
 
-// Owns one iconv descriptor.
-class IconvHandle {
+constexpr size_t kMaxCachedDescriptors = 16;  // code pages kept open per thread
+
+// The descriptors a thread opened, one per code page, kept for its later conversions
+// (opening one costs more than converting a short body) and closed when the thread ends.
+// A descriptor is reset to its initial state before each use.
+class DescriptorCache {
  public:
-  IconvHandle(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-  ~IconvHandle() {
-    if (ok()) iconv_close(m_cd);
+  DescriptorCache() = default;
+  DescriptorCache(const DescriptorCache&) = delete;
+  DescriptorCache& operator=(const DescriptorCache&) = delete;
+  ~DescriptorCache() {
+    for (const Entry& e : m_entries) iconv_close(e.cd);
   }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-  bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return m_cd; }
+
+  // A descriptor from UTF-16 (host order) of name, or (iconv_t)-1 when iconv has none.
+  // Past the cap a descriptor is opened for the one call and owned by the caller.
+  iconv_t Get(int codePage, const char* name, bool* owned) {
+    *owned = false;
+    for (const Entry& e : m_entries) {
+      if (e.codePage != codePage) continue;
+      iconv(e.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+      return e.cd;
+    }
+    iconv_t cd = iconv_open(kUtf16Host, name);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
+    if (m_entries.size() < kMaxCachedDescriptors) {
+      m_entries.push_back({codePage, cd});
+    } else {
+      *owned = true;
+    }
+    return cd;
+  }
 
  private:
-  iconv_t m_cd;
+  struct Entry {
+    int codePage;
+    iconv_t cd;
+  };
+  std::vector<Entry> m_entries;
 };
 
 }  // namespace
@@ -54,8 +80,10 @@ int32_t ToUtf16(int codePage, const char* bytes, int32_t length, uint16_t* out,
   const char* name = IconvName(codePage);
   if (name == nullptr || bytes == nullptr || out == nullptr || length <= 0 || maxUnits <= 0)
     return 0;
-  IconvHandle cd(kUtf16Host, name);
-  if (!cd.ok()) return 0;
+  thread_local DescriptorCache cache;
+  bool owned = false;
+  const iconv_t cd = cache.Get(codePage, name, &owned);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
 
   const size_t limit = static_cast<size_t>(maxUnits);
   size_t written = 0;
@@ -65,7 +93,7 @@ int32_t ToUtf16(int codePage, const char* bytes, int32_t length, uint16_t* out,
     char* dst = reinterpret_cast<char*>(out + written);
     size_t room = limit - written;
     size_t dstLeft = room * sizeof(uint16_t);
-    size_t rc = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+    size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
     int err = errno;
     size_t produced = room - dstLeft / sizeof(uint16_t);
     written += produced;
@@ -83,9 +111,10 @@ int32_t ToUtf16(int codePage, const char* bytes, int32_t length, uint16_t* out,
     char* dst = reinterpret_cast<char*>(out + written);
     size_t room = limit - written;
     size_t dstLeft = room * sizeof(uint16_t);
-    iconv(cd.get(), nullptr, nullptr, &dst, &dstLeft);
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     written += room - dstLeft / sizeof(uint16_t);
   }
+  if (owned) iconv_close(cd);
   return static_cast<int32_t>(written);
 }
 

@@ -76,3 +76,24 @@ TEST(QrvLocaleMaps, TablesAreConsistent) {
 }
 
 }  // namespace
+
+// A thread keeps its converters between calls: a stateful decoder left shifted by a text cut
+// at the output limit must not carry that shift into the next text, and the same text
+// converts alike every time.
+TEST(QrvCodePage, ReusedConvertersStartFresh) {
+  constexpr int kIso2022Jp = 50220;
+  const std::string shifted = "\x1B$B$3$s\x1B(B";  // two kana between the shifts
+  uint16_t out[16] = {};
+  ASSERT_EQ(QrvCodePage::ToUtf16(kIso2022Jp, shifted.data(), static_cast<int32_t>(shifted.size()), out, 16), 2);
+  EXPECT_EQ(out[0], 0x3053);
+  EXPECT_EQ(out[1], 0x3093);
+  const std::string open = "\x1B$B$3$s";  // shifted in, never shifted back, cut after one unit
+  EXPECT_EQ(QrvCodePage::ToUtf16(kIso2022Jp, open.data(), static_cast<int32_t>(open.size()), out, 1), 1);
+  ASSERT_EQ(QrvCodePage::ToUtf16(kIso2022Jp, "$3", 2, out, 16), 2);  // ASCII again
+  EXPECT_EQ(out[0], '$');
+  EXPECT_EQ(out[1], '3');
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(QrvCodePage::ToUtf16(1252, "A\x80", 2, out, 16), 2);
+    EXPECT_EQ(out[1], 0x20AC);
+  }
+}
