@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "analyzers/ByteTable.h"
 #include "analyzers/DocWordsText.h"
 #include "analyzers/DocWordsUrlAnalysis.h"
 #include "analyzers/NumericMatchScan.h"
@@ -26,13 +27,8 @@ bool IsWordStart(unsigned char c) {
 }
 
 bool IsWordByte(unsigned char c) {
-  static const std::array<bool, 256> kWordBytes = [] {
-    std::array<bool, 256> table{};
-    for (int b = 0; b < 256; ++b) table[b] = IsAlnum(static_cast<unsigned char>(b));
-    for (const char* p = "-._':@/$(),?=&+%*;[]#<>"; *p != '\0'; ++p)
-      table[static_cast<unsigned char>(*p)] = true;
-    return table;
-  }();
+  static const std::array<bool, 256> kWordBytes =
+      MakeByteTable(IsAlnum, "-._':@/$(),?=&+%*;[]#<>");
   return kWordBytes[c];
 }
 

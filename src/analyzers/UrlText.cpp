@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analyzers/ByteTable.h"
+
 namespace {
 
 constexpr int kMinBareRun = 5;        // "a.com": shorter runs are never bare hosts
@@ -110,13 +112,8 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 }  // namespace
 
 bool IsUrlByte(unsigned char c) {
-  static const std::array<bool, 256> kUrlBytes = [] {
-    std::array<bool, 256> table{};
-    for (int b = 0; b < 256; ++b) table[b] = IsAsciiAlnum(static_cast<unsigned char>(b));
-    for (const char* p = "~!@#$^&*()-_+=.,:;/?|\\'\""; *p != '\0'; ++p)
-      table[static_cast<unsigned char>(*p)] = true;
-    return table;
-  }();
+  static const std::array<bool, 256> kUrlBytes =
+      MakeByteTable(IsAsciiAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
   return kUrlBytes[c];
 }
 
