@@ -166,38 +166,13 @@ QrvSimpleHashTable::Node* QrvSimpleHashTable::NewNode(const char* key) {
   return node;
 }
 
-void QrvSimpleHashTable::Set(const char* key, void* value) {
-  uint32_t bucket = 0;
-  if (m_buckets == nullptr || key == nullptr) {
-    // The table takes the value over even when it cannot store it.
-    if (m_valueFree != nullptr && value != nullptr) m_valueFree(value);
-    return;
-  }
-  if (Node* node = FindNode(key, &bucket)) {
-    // Overwrite in place: the entry keeps its position and no counter changes.
-    if (node->value != nullptr && node->value != value && m_valueFree != nullptr)
-      m_valueFree(node->value);
-    node->value = value;
-    return;
-  }
-  Node* node = NewNode(key);
-  if (node == nullptr) {
-    // Dropped; an owned value would otherwise be lost.
-    if (m_valueFree != nullptr && value != nullptr) m_valueFree(value);
-    return;
-  }
-  node->value = value;
-  node->next = m_buckets[bucket];
-  if (m_buckets[bucket] != nullptr) ++m_collisionCount;
-  m_buckets[bucket] = node;
-  ++m_itemCount;
-  ++m_insertCount;
-}
-
-void** QrvSimpleHashTable::Slot(const char* key) {
+// The node of key, added with a null value in front of its bucket's chain when missing;
+// null when the key cannot be stored. *added tells which.
+QrvSimpleHashTable::Node* QrvSimpleHashTable::FindOrAdd(const char* key, bool* added) {
+  *added = false;
   uint32_t bucket = 0;
   if (m_buckets == nullptr || key == nullptr) return nullptr;
-  if (Node* node = FindNode(key, &bucket)) return &node->value;
+  if (Node* node = FindNode(key, &bucket)) return node;
   Node* node = NewNode(key);
   if (node == nullptr) return nullptr;
   node->next = m_buckets[bucket];
@@ -205,7 +180,28 @@ void** QrvSimpleHashTable::Slot(const char* key) {
   m_buckets[bucket] = node;
   ++m_itemCount;
   ++m_insertCount;
-  return &node->value;
+  *added = true;
+  return node;
+}
+
+void QrvSimpleHashTable::Set(const char* key, void* value) {
+  bool added = false;
+  Node* node = FindOrAdd(key, &added);
+  if (node == nullptr) {
+    // The table takes the value over even when it cannot store it.
+    if (m_valueFree != nullptr && value != nullptr) m_valueFree(value);
+    return;
+  }
+  // An existing entry is overwritten in place: it keeps its position and no counter changes.
+  if (!added && node->value != nullptr && node->value != value && m_valueFree != nullptr)
+    m_valueFree(node->value);
+  node->value = value;
+}
+
+void** QrvSimpleHashTable::Slot(const char* key) {
+  bool added = false;
+  Node* node = FindOrAdd(key, &added);
+  return node != nullptr ? &node->value : nullptr;
 }
 
 bool QrvSimpleHashTable::Lookup(const char* key, void** outValue) const {

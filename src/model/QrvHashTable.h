@@ -80,6 +80,7 @@ class QrvSimpleHashTable {
   };
   Node* FindNode(const char* key, uint32_t* outBucket) const;
   Node* NewNode(const char* key);
+  Node* FindOrAdd(const char* key, bool* added);
   void FreeNodes();
 
   int32_t m_bucketCount = 0;
