@@ -85,14 +85,7 @@ bool ReadPlainText(IMessage* item, std::string* plain) {
     return false;
   }
   std::string bytes = ReadStream(stream.get(), kBodyBufferStart);
-  std::u16string wide;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                          (static_cast<uint8_t>(bytes[i + 1]) << 8));
-    if (unit == 0) break;
-    wide.push_back(unit);
-  }
-  *plain = MessageCodePages::Utf16ToUtf8(wide);
+  *plain = MessageCodePages::Utf16ToUtf8(MessageCodePages::Utf16LeUntilZero(bytes));
   return true;
 }
 

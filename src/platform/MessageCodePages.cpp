@@ -161,6 +161,17 @@ bool ToUtf16(int codePage, const char* bytes, size_t length, std::u16string* out
   return true;
 }
 
+std::u16string Utf16LeUntilZero(const std::string& bytes) {
+  std::u16string wide;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    if (unit == 0) break;
+    wide.push_back(unit);
+  }
+  return wide;
+}
+
 bool FromUtf16(int codePage, const std::u16string& text, std::string* out) {
   out->clear();
   const char* name = IconvName(codePage);

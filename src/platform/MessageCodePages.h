@@ -35,6 +35,9 @@ int DefaultAnsiCodePage(int lcid);
 // U+FFFD) to UTF-16.
 std::string Utf16ToUtf8(const std::u16string& text);
 std::u16string Utf8ToUtf16(const std::string& text);
+// The units of little-endian UTF-16 bytes (a property stream), up to the first zero unit;
+// an odd last byte is dropped.
+std::u16string Utf16LeUntilZero(const std::string& bytes);
 // Appends the UTF-8 form of a code point from 1 to 0x1FFFFF (1 to 4 bytes); other values
 // append nothing. Returns the number of bytes written.
 int AppendUtf8(uint32_t codePoint, std::string* out);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/MessageCodePages.h"
+
 namespace {
 
 constexpr const char* kPropertiesStream = "__properties_version1.0";
@@ -103,14 +105,7 @@ void ReadValueStream(const MsgCompoundFile& file, uint32_t id, uint32_t tag,
     if (end != std::string::npos) bytes.resize(end);
     bag->Set(SPropValue::String8(tag, std::move(bytes)));
   } else if (type == PT_UNICODE) {
-    std::u16string wide;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                            (static_cast<uint8_t>(bytes[i + 1]) << 8));
-      if (unit == 0) break;
-      wide.push_back(unit);
-    }
-    bag->Set(SPropValue::Unicode(tag, std::move(wide)));
+    bag->Set(SPropValue::Unicode(tag, MessageCodePages::Utf16LeUntilZero(bytes)));
   } else {
     bag->Set(SPropValue::Binary(tag, std::move(bytes)));
   }
