@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "TempEnv.h"
-#include "net/Thread.h"
 #include "support/LogInit.h"
 #include "support/Registry.h"
 
@@ -54,20 +55,17 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) int Recurse(int d
   return Recurse(depth + 1) + frame[0];  // not a tail call: every level keeps its frame
 }
 
-class CrashingThread : public Thread {
- public:
-  void Run() override { NullWrite(); }
-};
-
 void Crash(const std::string& mode) {
   if (mode == "null write" || mode == "second install" || mode == "start-up") NullWrite();
   if (mode == "abort") abort();
   if (mode == "division") DivideByZero();
   if (mode == "stack overflow") Recurse(0);
-  if (mode == "thread") {
-    CrashingThread thread;
-    thread.Start();
-    thread.Wait(-1);
+  if (mode == "thread") {  // as the project's threads run: with an alternate stack of their own
+    std::thread thread([] {
+      CrashAltStack altStack;
+      NullWrite();
+    });
+    thread.join();
   }
 }
 
