@@ -84,7 +84,8 @@ function(qrv_test_dir name)
     target_link_libraries(test_${name} PRIVATE qrv_${name})
   endif()
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(test_${name} PRIVATE
+  # The apps tests link no library, so the source tree's path is given here too.
+  target_compile_definitions(test_${name} PRIVATE QRV_SOURCE_DIR="${QRV_SOURCE_DIR}"
     QRV_TEST_DATA="${QRV_SOURCE_DIR}/tests/data" QRV_SHARED_DIR="${QRV_SHARED_DIR}"
     QRV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
