@@ -82,10 +82,16 @@ function(qrv_test_dir name)
   add_executable(test_${name} ${_srcs} ${QRV_SOURCE_DIR}/tests/TestHome.cpp)
   if(TARGET qrv_${name})
     target_link_libraries(test_${name} PRIVATE qrv_${name})
+  else()
+    # The programs' tests (tests/apps) run the built qrv and link no library.
+    target_compile_definitions(test_${name} PRIVATE
+      QRV_SOURCE_DIR="${QRV_SOURCE_DIR}" QRV_DATA_DIR="${QRV_SOURCE_DIR}/data")
+    if(TARGET qrv)
+      add_dependencies(test_${name} qrv)
+    endif()
   endif()
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  # The apps tests link no library, so the source tree's path is given here too.
-  target_compile_definitions(test_${name} PRIVATE QRV_SOURCE_DIR="${QRV_SOURCE_DIR}"
+  target_compile_definitions(test_${name} PRIVATE
     QRV_TEST_DATA="${QRV_SOURCE_DIR}/tests/data" QRV_SHARED_DIR="${QRV_SHARED_DIR}"
     QRV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
