@@ -80,6 +80,11 @@ int32_t ToUtf16(int codePage, const char* bytes, int32_t length, uint16_t* out,
   const char* name = IconvName(codePage);
   if (name == nullptr || bytes == nullptr || out == nullptr || length <= 0 || maxUnits <= 0)
     return 0;
+  if (const uint16_t* table = SingleByteTable(codePage)) {
+    const int32_t n = std::min(length, maxUnits);  // one unit per byte
+    for (int32_t i = 0; i < n; ++i) out[i] = table[static_cast<uint8_t>(bytes[i])];
+    return n;
+  }
   thread_local DescriptorCache cache;
   bool owned = false;
   const iconv_t cd = cache.Get(codePage, name, &owned);

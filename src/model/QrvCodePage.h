@@ -10,6 +10,10 @@ namespace QrvCodePage {
 // The iconv name of a code page, or null when there is none.
 const char* IconvName(int codePage);
 
+// The 256 UTF-16 units of the bytes of a single-byte code page, as the platform's converter
+// maps them (U+FFFD where neither defines the byte), or null for any other code page.
+const uint16_t* SingleByteTable(int codePage);
+
 // Converts length bytes to UTF-16 units (host byte order) written to out[0..maxUnits): the
 // text is cut when the area is full. Bytes that are not valid in the code page
 // become U+FFFD, one per bad byte (as the platform does without flags), and conversion goes
