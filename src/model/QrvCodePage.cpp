@@ -15,11 +15,6 @@
 
 namespace {
 
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr const char* kUtf16Host = "UTF-16LE";
-#else
-constexpr const char* kUtf16Host = "UTF-16BE";
-#endif
 constexpr uint16_t kReplacement = 0xFFFD;  // what the platform writes for an undefined byte
 
 constexpr size_t kMaxCachedDescriptors = 16;  // code pages kept open per thread
@@ -45,7 +40,7 @@ class DescriptorCache {
       iconv(e.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
       return e.cd;
     }
-    iconv_t cd = iconv_open(kUtf16Host, name);
+    iconv_t cd = iconv_open(QrvCodePage::kUtf16Host, name);
     if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
     if (m_entries.size() < kMaxCachedDescriptors) {
       m_entries.push_back({codePage, cd});

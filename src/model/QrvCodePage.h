@@ -7,6 +7,13 @@
 
 namespace QrvCodePage {
 
+// The iconv name of UTF-16 in the host's byte order, the form the conversions write.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+inline constexpr const char* kUtf16Host = "UTF-16LE";
+#else
+inline constexpr const char* kUtf16Host = "UTF-16BE";
+#endif
+
 // The iconv name of a code page, or null when there is none.
 const char* IconvName(int codePage);
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr const char* kUtf16Host = "UTF-16LE";
-#else
-constexpr const char* kUtf16Host = "UTF-16BE";
-#endif
 constexpr uint16_t kUndefined = 0xFFFD;  // a byte neither iconv nor the corrections define
 
 // The single-byte code pages of the converter table; every other code page goes through
@@ -116,7 +111,7 @@ uint16_t IconvByte(iconv_t cd, uint8_t byte) {
 // Fills the table; false when iconv has no converter for the code page.
 bool BuildTable(int codePage, std::array<uint16_t, 256>* table) {
   const char* name = QrvCodePage::IconvName(codePage);
-  iconv_t cd = name ? iconv_open(kUtf16Host, name) : reinterpret_cast<iconv_t>(-1);
+  iconv_t cd = name ? iconv_open(QrvCodePage::kUtf16Host, name) : reinterpret_cast<iconv_t>(-1);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   for (int b = 0; b < 256; ++b) (*table)[b] = IconvByte(cd, static_cast<uint8_t>(b));
   iconv_close(cd);
