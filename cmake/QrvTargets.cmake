@@ -4,11 +4,11 @@
 # whole set through one rescanned link group: qrv::all.
 set(QRV_SUBSYSTEMS platform support model analyzers thumbprints capture net addrbook addin host)
 
-# libcurl and libmicrohttpd are opened with dlopen when the network is first used
-# (src/net/NetLibraries.h), so that start-up does not pay for their many dependencies:
-# only their headers are used at build time, nothing links them.
+# libcurl, libmicrohttpd and libcrypto are opened with dlopen when first used
+# (src/net/NetLibraries.h), so that start-up does not pay for their relocation: only their
+# headers are used at build time, nothing of the program links them.
 add_library(qrv_net_headers INTERFACE)
-foreach(_lib CURL::libcurl PkgConfig::MHD)
+foreach(_lib CURL::libcurl PkgConfig::MHD OpenSSL::Crypto)
   get_target_property(_dirs ${_lib} INTERFACE_INCLUDE_DIRECTORIES)
   if(_dirs)
     target_include_directories(qrv_net_headers SYSTEM INTERFACE ${_dirs})
@@ -25,7 +25,7 @@ function(qrv_subsystem name)
   target_compile_definitions(qrv_${name} PUBLIC
     QRV_SOURCE_DIR="${QRV_SOURCE_DIR}" QRV_DATA_DIR="${QRV_SOURCE_DIR}/data")
   target_link_libraries(qrv_${name} PUBLIC
-    ZLIB::ZLIB OpenSSL::Crypto EXPAT::EXPAT qrv_net_headers PkgConfig::PCRE2 PkgConfig::GSF
+    ZLIB::ZLIB EXPAT::EXPAT qrv_net_headers PkgConfig::PCRE2 PkgConfig::GSF
     Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
@@ -36,7 +36,9 @@ function(qrv_test_dir name)
     return()
   endif()
   add_executable(test_${name} ${_srcs} ${QRV_SOURCE_DIR}/tests/TestHome.cpp)
-  target_link_libraries(test_${name} PRIVATE qrv_all GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests compare against libcrypto's digests and ciphers: they link it, the program does not.
+  target_link_libraries(test_${name} PRIVATE qrv_all OpenSSL::Crypto GTest::gtest GTest::gmock
+    GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     QRV_TEST_DATA="${QRV_SOURCE_DIR}/tests/data" QRV_SHARED_DIR="${QRV_SHARED_DIR}"
     QRV_BINARY_DIR="${CMAKE_BINARY_DIR}")
