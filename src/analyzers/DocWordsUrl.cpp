@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <cstring>
 #include <strings.h>
 
+#include "analyzers/BoundedCopy.h"
 #include "analyzers/DocWords.h"
 #include "analyzers/DocWordsText.h"
 #include "analyzers/DocWordsUrlAnalysis.h"
@@ -25,14 +27,6 @@ const char* const kTwoLabelTops[] = {"to", "us", "ru", "nl", "tv", "bg", "ie", "
                                      "fr", "it", "st", "lt", "pl", "info", "name"};
 const char* const kGenericTops[] = {"com", "net", "gov", "edu", "mil", "org", "biz", "info", "name"};
 constexpr int kMaxHostScan = 255;  // hosts scanned this far or more are taken as they are
-
-// Copies n bytes into a buffer of size bytes, cut to fit, terminated.
-void CopyCut(char* dst, int32_t size, const char* src, int32_t n) {
-  if (n < 0) n = 0;
-  if (n > size - 1) n = size - 1;
-  std::memcpy(dst, src, static_cast<size_t>(n));
-  dst[n] = '\0';
-}
 
 bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -150,7 +144,7 @@ bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
   bool anyLabelByte = false, anyDot = false;
   u.labelCount = 0;
   auto closeLabel = [&](int32_t endPos) {
-    if (u.labelCount < kMaxLabels) CopyCut(u.labels[u.labelCount++], kBufferSize, url + labelStart, endPos - labelStart);
+    if (u.labelCount < kMaxLabels) BoundedCopy(u.labels[u.labelCount++], std::string_view(url + labelStart, endPos - labelStart), kBufferSize);
   };
   for (; scan < length; ++scan) {
     const unsigned char c = static_cast<unsigned char>(url[scan]);
@@ -176,11 +170,11 @@ bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
       char text[32];
       std::snprintf(text, sizeof text, "%d.%d.%d.%d", u.address[0], u.address[1], u.address[2], u.address[3]);
       if (IsReservedPrefix(text)) {
-        CopyCut(u.host, kBufferSize, "internal_IP", 11);
+        BoundedCopy(u.host, "internal_IP", kBufferSize);
       } else {
         u.isAddress = true;
         u.unusual = form == 2;
-        CopyCut(u.host, kBufferSize, text, static_cast<int32_t>(std::strlen(text)));
+        BoundedCopy(u.host, text, kBufferSize);
       }
       std::snprintf(u.prefix, kBufferSize, "%d.%d.%d", u.address[0], u.address[1], u.address[2]);
       std::strcpy(u.domainTop, u.host);
@@ -216,20 +210,20 @@ bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
       top += u.labels[i];
     }
     while (!top.empty() && !IsLetter(static_cast<unsigned char>(top.back()))) top.pop_back();
-    CopyCut(u.domainTop, kBufferSize, top.data(), static_cast<int32_t>(top.size()));
+    BoundedCopy(u.domainTop, std::string_view(top), kBufferSize);
     std::string host;
     for (int i = 0; i < n; ++i) {
       if (i > 0) host += '.';
       host += u.labels[i];
     }
-    CopyCut(u.host, kBufferSize, host.data(), static_cast<int32_t>(host.size()));
+    BoundedCopy(u.host, std::string_view(host), kBufferSize);
     std::strcpy(u.suffix, last);
     if (first > 0) std::strcpy(u.prefix, u.labels[0]);
     return true;
   }
   const int32_t take = scan < kMaxHostScan ? scan : kMaxHostScan;
-  CopyCut(u.host, kBufferSize, url, take);
-  CopyCut(u.domainTop, kBufferSize, url, take);
+  BoundedCopy(u.host, std::string_view(url, take), kBufferSize);
+  BoundedCopy(u.domainTop, std::string_view(url, take), kBufferSize);
   if (n == 2) std::strcpy(u.suffix, u.labels[1]);
   return true;
 }
@@ -325,7 +319,7 @@ void DocWords::QueuePathWords(const char* p, int32_t length) {
     while (1 + digits < length && IsDigit(static_cast<unsigned char>(p[1 + digits]))) ++digits;
     if (!(digits == 2 && p[1] == '8' && p[2] == '0')) {
       m_port[0] = ':';
-      CopyCut(m_port + 1, static_cast<int32_t>(sizeof m_port) - 1, p + 1, digits);
+      BoundedCopy(m_port + 1, std::string_view(p + 1, digits), sizeof m_port - 1);
       QueueToken(m_port, static_cast<int32_t>(std::strlen(m_port)), URL_PATH);
       QueueToken("ns_port", 7, URL_PATH);
     }
@@ -340,7 +334,7 @@ void DocWords::QueuePathWords(const char* p, int32_t length) {
         int32_t j = i + 4;
         if (length - j >= 5 && strncasecmp(p + j, "http:", 5) == 0) j += 5;
         for (int slash = 0; slash < 2 && j < length && p[j] == '/'; ++slash) ++j;
-        if (j < length && IsLetter(static_cast<unsigned char>(p[j]))) CopyCut(m_nested, kUrlBufferSize, p + j, length - j);
+        if (j < length && IsLetter(static_cast<unsigned char>(p[j]))) BoundedCopy(m_nested, std::string_view(p + j, length - j), kUrlBufferSize);
       }
     }
     i += n;

@@ -101,29 +101,20 @@ void QrvString::Release() {
 // reallocation frees the old buffer and leaves the string empty without a buffer.
 bool QrvString::Grow(int32_t n, bool forAppend) {
   if (n < 0) return false;
-  int64_t need = static_cast<int64_t>(n) + 1;
-  if (need <= m_capacity && m_buffer != nullptr) return true;
-  if (need >= INT32_MAX) return false;  // beyond a signed 32-bit length: nothing changes
-  int64_t capacity;
-  if (need <= kMinCapacity)
-    capacity = kMinCapacity;
-  else if (!forAppend)
-    capacity = need + kAssignSlack;
-  else
-    capacity = need + AppendSlack(m_capacity);
-  if (capacity > INT32_MAX) capacity = INT32_MAX;
-  char* grown = static_cast<char*>(QrvRealloc(m_buffer, static_cast<size_t>(capacity)));
-  if (grown == nullptr) {
-    Release();
-    return false;
-  }
-  if (m_buffer == nullptr) {
-    grown[0] = 0;
-    m_length = 0;
-  }
-  m_buffer = grown;
-  m_capacity = static_cast<int32_t>(capacity);
-  return true;
+  const bool grown = QrvGrowBlock(m_buffer, m_length, m_capacity, static_cast<int64_t>(n) + 1,
+                                  [&](int64_t need) -> int64_t {
+    if (need >= INT32_MAX) return -1;  // beyond a signed 32-bit length: nothing changes
+    int64_t capacity;
+    if (need <= kMinCapacity)
+      capacity = kMinCapacity;
+    else if (!forAppend)
+      capacity = need + kAssignSlack;
+    else
+      capacity = need + AppendSlack(m_capacity);
+    return capacity > INT32_MAX ? INT32_MAX : capacity;
+  });
+  if (m_buffer == nullptr) m_mayHoldZero = false;
+  return grown;
 }
 
 const char* QrvString::CStr() const { return m_buffer != nullptr ? m_buffer : kEmpty; }
