@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "addrbook/QrvAddrBook.h"
+#include "model/AsciiClass.h"
 #include "platform/PosixIo.h"
 #include "addrbook/XmlAddrHash.h"
 #include "model/HeaderFields.h"
@@ -50,7 +51,7 @@ bool HasControlByte(const char* text) {
 std::string LowerKey(const char* text) {
   std::string key(text);
   for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = ascii::ToLower(c);
   return key;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "model/AsciiClass.h"
 #include "model/QrvAlloc.h"
 
 namespace {
@@ -27,7 +28,6 @@ int64_t AppendSlack(int32_t capacity) {
   return 10485760;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 const char kEmpty[1] = {0};
 
@@ -358,7 +358,7 @@ bool QrvString::EqualsNoCase(const QrvString& other) const {
   const char* a = CStr();
   const char* b = other.CStr();
   for (int32_t i = 0; i < m_length; ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    if (ascii::ToLower(a[i]) != ascii::ToLower(b[i])) return false;
   return true;
 }
 
@@ -368,7 +368,7 @@ bool QrvString::EqualsNoCase(const char* text) const {
   if (n != static_cast<size_t>(m_length)) return false;
   const char* a = CStr();
   for (size_t i = 0; i < n; ++i)
-    if (AsciiLower(a[i]) != AsciiLower(text[i])) return false;
+    if (ascii::ToLower(a[i]) != ascii::ToLower(text[i])) return false;
   return true;
 }
 
@@ -397,7 +397,7 @@ bool QrvString::StartsWithNoCaseAt(int32_t pos, const char* text) const {
   if (pos < 0 || pos >= m_length) return false;
   const char* p = m_buffer + pos;
   for (size_t i = 0; text[i] != 0; ++i) {
-    if (p[i] == 0 || AsciiLower(p[i]) != AsciiLower(text[i])) return false;
+    if (p[i] == 0 || ascii::ToLower(p[i]) != ascii::ToLower(text[i])) return false;
   }
   return true;
 }
