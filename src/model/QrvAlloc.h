@@ -19,6 +19,15 @@ char* QrvStrdup(const char* text);  // null for a null text
 // (n = 0 switches it off).
 void QrvFailNextAllocations(int n, int after = 0);
 
+// Frees a container's block and leaves it empty without one (its count and capacity 0).
+template <class Unit>
+void QrvDropBlock(Unit*& block, int32_t& count, int32_t& capacity) {
+  std::free(block);
+  block = nullptr;
+  count = 0;
+  capacity = 0;
+}
+
 // The one growth routine of the model's strings. A string owns `buffer` (capacity in bytes,
 // length in units, terminated by a zero unit). When `need` bytes do not fit, the block is
 // moved to newCapacity(need) bytes; newCapacity returns a negative value to refuse (the
@@ -32,10 +41,7 @@ bool QrvGrowBlock(Unit*& buffer, int32_t& length, int32_t& capacity, int64_t nee
   if (bytes < 0) return false;
   auto* grown = static_cast<Unit*>(QrvRealloc(buffer, static_cast<size_t>(bytes)));
   if (grown == nullptr) {
-    std::free(buffer);
-    buffer = nullptr;
-    length = 0;
-    capacity = 0;
+    QrvDropBlock(buffer, length, capacity);
     return false;
   }
   if (buffer == nullptr) {

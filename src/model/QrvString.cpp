@@ -89,10 +89,7 @@ QrvString& QrvString::operator=(const char* text) {
 QrvString::~QrvString() { std::free(m_buffer); }
 
 void QrvString::Release() {
-  std::free(m_buffer);
-  m_buffer = nullptr;
-  m_length = 0;
-  m_capacity = 0;
+  QrvDropBlock(m_buffer, m_length, m_capacity);
   m_mayHoldZero = false;
 }
 
