@@ -75,7 +75,7 @@ void HtmlTextRenderer::EndElementName(unsigned char terminator) {
   if (!wasStyle) AppendTag(Normalise(terminator));
 }
 
-// A list element starts on a line of its own.
+// A paragraph or a list starts on a fresh line: one line break, never two.
 void HtmlTextRenderer::LineBreakOnce(HtmlTextRenderer& r) {
   if (!r.m_lineStart) r.EmitByte('\n');
   r.m_lineStart = true;
