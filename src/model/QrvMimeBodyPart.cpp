@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "model/AsciiClass.h"
 #include "model/MimeText.h"
 #include "model/QrvHeaderSplitter.h"
 #include "model/QrvMimeMultipart.h"
@@ -85,7 +86,7 @@ void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
   if (colon == nullptr) return;
   const int32_t nameLength = static_cast<int32_t>(colon - line);
   int32_t v = nameLength + 1;
-  while (v < length && mimetext::IsWhite(line[v])) ++v;
+  while (v < length && ascii::IsMailBlank(line[v])) ++v;
   QrvString* value = new QrvString(line + v, length - v);
   value->Trim();
   if (mimetext::StartsWithNoCase(line, length, "Content-Type: ") &&
@@ -255,7 +256,7 @@ bool QrvMimeBodyPart::isContentType(const char* pattern) const {
     const int32_t major = patternLength - 2;
     if (ctLength < major) return false;
     for (int32_t i = 0; i < major; ++i)
-      if (mimetext::Lower(ct[i]) != mimetext::Lower(pattern[i])) return false;
+      if (ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
     return true;
   }
   int32_t token = 0;
@@ -263,7 +264,7 @@ bool QrvMimeBodyPart::isContentType(const char* pattern) const {
   // Compared over the token's length, as strncasecmp would (the pattern's end differs).
   for (int32_t i = 0; i < token; ++i) {
     if (i >= patternLength) return false;
-    if (mimetext::Lower(ct[i]) != mimetext::Lower(pattern[i])) return false;
+    if (ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "model/AsciiClass.h"
 #include "model/QrvAlloc.h"
 
 namespace {
@@ -27,7 +28,6 @@ int64_t AppendSlack(int32_t capacity) {
   return 10485760;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 const char kEmpty[1] = {0};
 
@@ -89,10 +89,7 @@ QrvString& QrvString::operator=(const char* text) {
 QrvString::~QrvString() { std::free(m_buffer); }
 
 void QrvString::Release() {
-  std::free(m_buffer);
-  m_buffer = nullptr;
-  m_length = 0;
-  m_capacity = 0;
+  QrvDropBlock(m_buffer, m_length, m_capacity);
   m_mayHoldZero = false;
 }
 
@@ -101,29 +98,20 @@ void QrvString::Release() {
 // reallocation frees the old buffer and leaves the string empty without a buffer.
 bool QrvString::Grow(int32_t n, bool forAppend) {
   if (n < 0) return false;
-  int64_t need = static_cast<int64_t>(n) + 1;
-  if (need <= m_capacity && m_buffer != nullptr) return true;
-  if (need >= INT32_MAX) return false;  // beyond a signed 32-bit length: nothing changes
-  int64_t capacity;
-  if (need <= kMinCapacity)
-    capacity = kMinCapacity;
-  else if (!forAppend)
-    capacity = need + kAssignSlack;
-  else
-    capacity = need + AppendSlack(m_capacity);
-  if (capacity > INT32_MAX) capacity = INT32_MAX;
-  char* grown = static_cast<char*>(QrvRealloc(m_buffer, static_cast<size_t>(capacity)));
-  if (grown == nullptr) {
-    Release();
-    return false;
-  }
-  if (m_buffer == nullptr) {
-    grown[0] = 0;
-    m_length = 0;
-  }
-  m_buffer = grown;
-  m_capacity = static_cast<int32_t>(capacity);
-  return true;
+  const bool grown = QrvGrowBlock(m_buffer, m_length, m_capacity, static_cast<int64_t>(n) + 1,
+                                  [&](int64_t need) -> int64_t {
+    if (need >= INT32_MAX) return -1;  // beyond a signed 32-bit length: nothing changes
+    int64_t capacity;
+    if (need <= kMinCapacity)
+      capacity = kMinCapacity;
+    else if (!forAppend)
+      capacity = need + kAssignSlack;
+    else
+      capacity = need + AppendSlack(m_capacity);
+    return capacity > INT32_MAX ? INT32_MAX : capacity;
+  });
+  if (m_buffer == nullptr) m_mayHoldZero = false;
+  return grown;
 }
 
 const char* QrvString::CStr() const { return m_buffer != nullptr ? m_buffer : kEmpty; }
@@ -367,7 +355,7 @@ bool QrvString::EqualsNoCase(const QrvString& other) const {
   const char* a = CStr();
   const char* b = other.CStr();
   for (int32_t i = 0; i < m_length; ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    if (ascii::ToLower(a[i]) != ascii::ToLower(b[i])) return false;
   return true;
 }
 
@@ -377,7 +365,7 @@ bool QrvString::EqualsNoCase(const char* text) const {
   if (n != static_cast<size_t>(m_length)) return false;
   const char* a = CStr();
   for (size_t i = 0; i < n; ++i)
-    if (AsciiLower(a[i]) != AsciiLower(text[i])) return false;
+    if (ascii::ToLower(a[i]) != ascii::ToLower(text[i])) return false;
   return true;
 }
 
@@ -406,7 +394,7 @@ bool QrvString::StartsWithNoCaseAt(int32_t pos, const char* text) const {
   if (pos < 0 || pos >= m_length) return false;
   const char* p = m_buffer + pos;
   for (size_t i = 0; text[i] != 0; ++i) {
-    if (p[i] == 0 || AsciiLower(p[i]) != AsciiLower(text[i])) return false;
+    if (p[i] == 0 || ascii::ToLower(p[i]) != ascii::ToLower(text[i])) return false;
   }
   return true;
 }

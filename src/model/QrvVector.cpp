@@ -76,10 +76,7 @@ bool QrvVector::Grow(int32_t need) {
   }
   auto* grown = static_cast<void**>(QrvRealloc(m_items, static_cast<size_t>(capacity) * sizeof(void*)));
   if (grown == nullptr) {
-    std::free(m_items);
-    m_items = nullptr;
-    m_count = 0;
-    m_capacity = 0;
+    QrvDropBlock(m_items, m_count, m_capacity);
     return false;
   }
   m_items = grown;

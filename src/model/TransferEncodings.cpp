@@ -250,21 +250,47 @@ QrvString* urlEncode(const char* text, QrvString* out) {
   return out;
 }
 
+namespace {
+
+// Entity for one of the five XML special characters, null for any other byte.
+const char* XmlEntity(char c) {
+  switch (c) {
+    case '"': return "&quot;";
+    case '&': return "&amp;";
+    case '\'': return "&apos;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void AppendXmlEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (const char* entity = XmlEntity(c)) {
+      out += entity;
+    } else {
+      out += c;
+    }
+  }
+}
+
+size_t XmlEscapedLength(std::string_view text) {
+  size_t n = 0;
+  for (char c : text) {
+    const char* entity = XmlEntity(c);
+    n += entity != nullptr ? std::strlen(entity) : 1;
+  }
+  return n;
+}
+
 bool xmlEscape(const char* text, QrvString* out) {
   if (out == nullptr) return false;
   out->Clear();
   if (text == nullptr) return false;
   std::string s;
-  for (const char* p = text; *p != '\0'; ++p) {
-    switch (*p) {
-      case '"': s.append("&quot;"); break;
-      case '&': s.append("&amp;"); break;
-      case '\'': s.append("&apos;"); break;
-      case '<': s.append("&lt;"); break;
-      case '>': s.append("&gt;"); break;
-      default: s.push_back(*p);
-    }
-  }
+  AppendXmlEscaped(s, text);
   return AssignStd(out, s);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/AsciiClass.h"
 #include "model/QrvHashTable.h"
 #include "thumbprints/EngineSteps.h"
 #include "thumbprints/MessageThumbprints.h"
@@ -19,7 +20,6 @@ constexpr int kSeparatorRun = 4;              // separator characters that make 
 constexpr int kMaxTopLines = 6;               // the block must start within this many lines
 const char kSeparators[] = "#*=_-";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 struct Accumulator {
   QrvSha1 sha;
@@ -48,8 +48,8 @@ void LanguageWordTable::AddList(const char* text, int32_t length) {
     // ends it.
     int32_t first = pos, last = end;
     if (last > first && text[last - 1] == '\r') --last;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && ascii::IsMailBlank(text[last - 1])) --last;
+    while (first < last && ascii::IsMailBlank(text[first])) ++first;
     line.assign(text + first, static_cast<size_t>(last - first));
     if (void** slot = m_words.Slot(line.c_str()))
       *slot = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(*slot) | bit);
