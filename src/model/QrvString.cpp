@@ -33,6 +33,8 @@ const char kEmpty[1] = {0};
 
 }  // namespace
 
+static_assert(kMinCapacity <= 15, "the smallest buffer fits the object's inline room");
+
 QrvString::QrvString() { Grow(kMinCapacity - 1, false); }
 
 QrvString::QrvString(const char* text) {
@@ -48,14 +50,24 @@ QrvString::QrvString(const char* bytes, int32_t length) {
 
 QrvString::QrvString(const QrvString& other) { Assign(other.CStr(), other.m_length); }
 
-QrvString::QrvString(QrvString&& other) noexcept
-    : m_length(other.m_length), m_capacity(other.m_capacity), m_buffer(other.m_buffer),
-      m_mayHoldZero(other.m_mayHoldZero) {
+// Takes other's text (this string holds no heap block); other is left empty without a buffer.
+void QrvString::TakeFrom(QrvString& other) {
+  m_length = other.m_length;
+  m_capacity = other.m_capacity;
+  m_mayHoldZero = other.m_mayHoldZero;
+  if (other.IsInline()) {
+    std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+    m_buffer = m_inline;
+  } else {
+    m_buffer = other.m_buffer;
+  }
   other.m_mayHoldZero = false;
   other.m_length = 0;
   other.m_capacity = 0;
   other.m_buffer = nullptr;
 }
+
+QrvString::QrvString(QrvString&& other) noexcept { TakeFrom(other); }
 
 QrvString::QrvString(int32_t capacityHint, const char* text) {
   if (capacityHint > 0) Grow(capacityHint, false);
@@ -72,11 +84,8 @@ QrvString& QrvString::operator=(const QrvString& other) {
 
 QrvString& QrvString::operator=(QrvString&& other) noexcept {
   if (this != &other) {
-    std::free(m_buffer);
-    m_length = std::exchange(other.m_length, 0);
-    m_capacity = std::exchange(other.m_capacity, 0);
-    m_buffer = std::exchange(other.m_buffer, nullptr);
-    m_mayHoldZero = std::exchange(other.m_mayHoldZero, false);
+    if (!IsInline()) std::free(m_buffer);
+    TakeFrom(other);
   }
   return *this;
 }
@@ -86,11 +95,28 @@ QrvString& QrvString::operator=(const char* text) {
   return *this;
 }
 
-QrvString::~QrvString() { std::free(m_buffer); }
+QrvString::~QrvString() {
+  if (!IsInline()) std::free(m_buffer);
+}
 
 void QrvString::Release() {
+  if (IsInline()) m_buffer = nullptr;  // nothing to free
   QrvDropBlock(m_buffer, m_length, m_capacity);
   m_mayHoldZero = false;
+}
+
+// Moves the text from the inline room to a heap block of bytes bytes; on failure the string
+// is left empty without a buffer.
+bool QrvString::MoveToHeap(int64_t bytes) {
+  auto* block = static_cast<char*>(QrvMalloc(static_cast<size_t>(bytes)));
+  if (block == nullptr) {
+    Release();
+    return false;
+  }
+  std::memcpy(block, m_inline, static_cast<size_t>(m_length) + 1);
+  m_buffer = block;
+  m_capacity = static_cast<int32_t>(bytes);
+  return true;
 }
 
 // Makes room for n characters (n + 1 bytes). Assignment grows to n + 11 bytes, appends to
@@ -98,18 +124,32 @@ void QrvString::Release() {
 // reallocation frees the old buffer and leaves the string empty without a buffer.
 bool QrvString::Grow(int32_t n, bool forAppend) {
   if (n < 0) return false;
-  const bool grown = QrvGrowBlock(m_buffer, m_length, m_capacity, static_cast<int64_t>(n) + 1,
-                                  [&](int64_t need) -> int64_t {
-    if (need >= INT32_MAX) return -1;  // beyond a signed 32-bit length: nothing changes
+  const int64_t need = static_cast<int64_t>(n) + 1;
+  if (need <= m_capacity && m_buffer != nullptr) return true;
+  auto newCapacity = [&](int64_t bytes) -> int64_t {
+    if (bytes >= INT32_MAX) return -1;  // beyond a signed 32-bit length: nothing changes
     int64_t capacity;
-    if (need <= kMinCapacity)
+    if (bytes <= kMinCapacity)
       capacity = kMinCapacity;
     else if (!forAppend)
-      capacity = need + kAssignSlack;
+      capacity = bytes + kAssignSlack;
     else
-      capacity = need + AppendSlack(m_capacity);
+      capacity = bytes + AppendSlack(m_capacity);
     return capacity > INT32_MAX ? INT32_MAX : capacity;
-  });
+  };
+  if (m_buffer == nullptr && need <= kMinCapacity) {  // the inline room: nothing allocated
+    m_buffer = m_inline;
+    m_buffer[0] = 0;
+    m_length = 0;
+    m_capacity = kMinCapacity;
+    m_mayHoldZero = false;
+    return true;
+  }
+  if (IsInline()) {
+    const int64_t bytes = newCapacity(need);
+    return bytes >= 0 && MoveToHeap(bytes);
+  }
+  const bool grown = QrvGrowBlock(m_buffer, m_length, m_capacity, need, newCapacity);
   if (m_buffer == nullptr) m_mayHoldZero = false;
   return grown;
 }

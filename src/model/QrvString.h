@@ -11,7 +11,9 @@
 //
 // Growth: assignment and construction allocate n + 1 + 10 bytes for n characters; appends
 // allocate n + 1 plus a slack that rises with the current capacity (see QrvString.cpp), so
-// building texts of many megabytes does not reallocate per append.
+// building texts of many megabytes does not reallocate per append. The smallest buffer (15
+// bytes, which every empty string has) lives inside the object, so empty and short strings
+// allocate nothing; Capacity() reports the same figures either way.
 #pragma once
 
 #include <cstdint>
@@ -136,8 +138,13 @@ class QrvString {
   void RemoveTrailingSlashes();
 
  private:
+  static constexpr int32_t kInlineBytes = 15;  // the smallest buffer, kept in the object
+
   bool Grow(int32_t n, bool forAppend);
+  bool MoveToHeap(int64_t bytes);
   void Release();
+  bool IsInline() const { return m_buffer == m_inline; }
+  void TakeFrom(QrvString& other);
 
   int32_t m_length = 0;
   int32_t m_capacity = 0;
@@ -145,4 +152,5 @@ class QrvString {
   // False guarantees that no zero byte lies in [0, length): AppendLatin1AsUtf8 then skips
   // its scan of the whole string, so converting a long text piece by piece stays linear.
   bool m_mayHoldZero = false;
+  char m_inline[kInlineBytes];
 };

@@ -79,7 +79,7 @@ TEST(QrvStringGrowth, FailedAllocationEmptiesTheString) {
   EXPECT_STREQ(s.CStr(), "again");
 
   QrvFailNextAllocations(1);
-  QrvString failed("construct");
+  QrvString failed("construct a text longer than the smallest buffer");
   EXPECT_STREQ(failed.CStr(), "");
   QrvFailNextAllocations(0);
 }
