@@ -64,8 +64,8 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
       continue;
     }
     if (i + len >= length) break;  // the last character of a text is never examined
-    uint32_t c = 0;
-    if (Utils::DecodeUtf8Sequence(text, length, i, &c) == 0) {  // a malformed continuation
+    uint32_t c = p[i];  // a one-byte sequence is its own code point
+    if (len > 1 && Utils::DecodeUtf8Sequence(text, length, i, &c) == 0) {  // a malformed continuation
       for (int k = 0; k < kParts; ++k) flush(k, i);
       ++i;
       continue;

@@ -20,7 +20,18 @@ constexpr uint32_t kFnvPrime = 0x01000193u;
 constexpr uint32_t kMaskBits = 7;            // low bits of a table entry: the language mask
 constexpr int kSeparatorRun = 4;              // separator characters that make a separator line
 constexpr int kMaxTopLines = 6;               // the block must start within this many lines
-const char kSeparators[] = "#*=_-";
+
+// The index of c in the separator set "#*=_-", or -1.
+int SeparatorIndex(char c) {
+  switch (c) {
+    case '#': return 0;
+    case '*': return 1;
+    case '=': return 2;
+    case '_': return 3;
+    case '-': return 4;
+    default: return -1;
+  }
+}
 
 
 struct Accumulator {
@@ -74,9 +85,9 @@ bool FindFramedBlock(const QrvString& text, int32_t* outStart, int32_t* outEnd) 
       }
       ++pairs;
     }
-    const char* sep = c != '\0' ? std::strchr(kSeparators, c) : nullptr;
-    if (sep != nullptr) {
-      ++counts[sep - kSeparators];
+    const int sep = SeparatorIndex(c);
+    if (sep >= 0) {
+      ++counts[sep];
       quiet = false;
     } else if (c != ' ' && !quiet) {
       for (int& count : counts) count = 0;
