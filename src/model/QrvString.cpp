@@ -33,7 +33,8 @@ const char kEmpty[1] = {0};
 
 }  // namespace
 
-static_assert(kMinCapacity <= 15, "the smallest buffer fits the object's inline room");
+static_assert(kMinCapacity + 1 + kAssignSlack <= 26,
+              "a new string and a short assigned one fit the object's inline room");
 
 QrvString::QrvString() { Grow(kMinCapacity - 1, false); }
 
@@ -120,7 +121,8 @@ bool QrvString::MoveToHeap(int64_t bytes) {
 }
 
 // Makes room for n characters (n + 1 bytes). Assignment grows to n + 11 bytes, appends to
-// n + 1 plus the slack of the current capacity; small buffers are 15 bytes. A failed
+// n + 1 plus the slack of the current capacity; small buffers are 15 bytes. A capacity that
+// fits the inline room is served there (Capacity() still reports the figure above). A failed
 // reallocation frees the old buffer and leaves the string empty without a buffer.
 bool QrvString::Grow(int32_t n, bool forAppend) {
   if (n < 0) return false;
@@ -137,17 +139,20 @@ bool QrvString::Grow(int32_t n, bool forAppend) {
       capacity = bytes + AppendSlack(m_capacity);
     return capacity > INT32_MAX ? INT32_MAX : capacity;
   };
-  if (m_buffer == nullptr && need <= kMinCapacity) {  // the inline room: nothing allocated
-    m_buffer = m_inline;
-    m_buffer[0] = 0;
-    m_length = 0;
-    m_capacity = kMinCapacity;
-    m_mayHoldZero = false;
-    return true;
-  }
-  if (IsInline()) {
+  if (m_buffer == nullptr || IsInline()) {
     const int64_t bytes = newCapacity(need);
-    return bytes >= 0 && MoveToHeap(bytes);
+    if (bytes < 0) return false;
+    if (bytes <= kInlineBytes) {
+      if (m_buffer == nullptr) {  // the inline room: nothing allocated
+        m_buffer = m_inline;
+        m_buffer[0] = 0;
+        m_length = 0;
+        m_mayHoldZero = false;
+      }
+      m_capacity = static_cast<int32_t>(bytes);  // the figure a heap block would have had
+      return true;
+    }
+    if (IsInline()) return MoveToHeap(bytes);
   }
   const bool grown = QrvGrowBlock(m_buffer, m_length, m_capacity, need, newCapacity);
   if (m_buffer == nullptr) m_mayHoldZero = false;

@@ -11,9 +11,10 @@
 //
 // Growth: assignment and construction allocate n + 1 + 10 bytes for n characters; appends
 // allocate n + 1 plus a slack that rises with the current capacity (see QrvString.cpp), so
-// building texts of many megabytes does not reallocate per append. The smallest buffer (15
-// bytes, which every empty string has) lives inside the object, so empty and short strings
-// allocate nothing; Capacity() reports the same figures either way.
+// building texts of many megabytes does not reallocate per append. Buffers of up to 26
+// bytes (an empty string's 15, a text of up to 14 characters assigned: 26) live inside the
+// object, so empty and short strings allocate nothing; Capacity() reports the same figures
+// either way.
 #pragma once
 
 #include <cstdint>
@@ -138,7 +139,7 @@ class QrvString {
   void RemoveTrailingSlashes();
 
  private:
-  static constexpr int32_t kInlineBytes = 15;  // the smallest buffer, kept in the object
+  static constexpr int32_t kInlineBytes = 26;  // buffers up to this size live in the object
 
   bool Grow(int32_t n, bool forAppend);
   bool MoveToHeap(int64_t bytes);
