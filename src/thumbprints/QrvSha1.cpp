@@ -34,8 +34,9 @@ void QrvSha1::Init() {
 }
 
 // The message schedule is kept as a ring of 16 words (w[t] depends only on the 16 before
-// it), and the four kinds of round run as four branch-free loops.
+// it), and the four kinds of round run as four loops the compiler unrolls.
 #define QRV_SHA1_ROUNDS(first, last, F, K)                                                 \
+  _Pragma("GCC unroll 20")                                                                 \
   for (int t = first; t < last; ++t) {                                                     \
     if (t >= 16)                                                                           \
       w[t & 15] = Rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1); \
