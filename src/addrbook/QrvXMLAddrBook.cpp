@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "addrbook/QrvAddrBook.h"
-#include "model/AsciiClass.h"
-#include "platform/PosixIo.h"
 #include "addrbook/XmlAddrHash.h"
+#include "model/AsciiClass.h"
 #include "model/HeaderFields.h"
+#include "model/QrvTrace.h"
 #include "model/TransferEncodings.h"
+#include "platform/PosixIo.h"
 #include "support/FileUtils.h"
 #include "support/QrvDirs.h"
-#include "support/QrvTrace.h"
 
 namespace {
 

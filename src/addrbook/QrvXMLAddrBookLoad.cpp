@@ -16,12 +16,12 @@
 #include <cstring>
 #include <new>
 
-#include "addin/QrvShimServices.h"
 #include "addrbook/QrvAddrBook.h"
 #include "addrbook/XmlAddrHash.h"
 #include "model/AsciiClass.h"
 #include "support/FileUtils.h"
 #include "support/QrvDirs.h"
+#include "support/QrvShimServices.h"
 
 namespace {
 

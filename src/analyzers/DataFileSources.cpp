@@ -3,9 +3,9 @@
 #include <sstream>
 #include <vector>
 
+#include "analyzers/ObscuredText.h"
 #include "analyzers/Pcre2Regex.h"
 #include "model/TransferEncodings.h"
-#include "thumbprints/ObscuredText.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <new>
 
+#include "analyzers/ObscuredText.h"
 #include "model/AsciiClass.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
-#include "thumbprints/ObscuredText.h"
 
 namespace {
 
