@@ -14,6 +14,7 @@
 
 #include "analyzers/ObscuredText.h"
 #include "analyzers/Pcre2Regex.h"
+#include "model/TransferEncodings.h"
 
 namespace {
 
@@ -30,21 +31,6 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     start = tab + 1;
   }
   return fields;
-}
-
-std::string EscapeXml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // Calls fn(lineNumber, fields) for every record line; stops at the first false.
@@ -118,8 +104,11 @@ bool BuildExtendedUrlsXml(const std::string& source, std::string& xml, std::stri
       }
     }
     body += "  <url";
-    for (int f = 0; f < kTemplateFields; ++f)
-      body += std::string(" ") + kNames[f] + "=\"" + EscapeXml(fields[f]) + "\"";
+    for (int f = 0; f < kTemplateFields; ++f) {
+      body += std::string(" ") + kNames[f] + "=\"";
+      Utils::AppendXmlEscaped(body, fields[f]);
+      body += "\"";
+    }
     body += "/>\n";
     return true;
   });

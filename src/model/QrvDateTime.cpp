@@ -10,10 +10,10 @@
 
 #include <strings.h>
 
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 
+#include "model/AsciiClass.h"
 #include "model/QrvDateFormat.h"
 
 namespace {
@@ -93,7 +93,7 @@ void QrvDateTime::Set(int y, int mon, int d, int h, int min, int s) {
 // need the same seven fields, so it never succeeds where this one fails and is not tried.)
 bool parseMailDate(const char* text, int64_t* outSeconds) {
   if (text == nullptr || outSeconds == nullptr) return false;
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  while (ascii::IsCBlank(*text)) ++text;
   char weekday[31] = {0};
   char monthName[31] = {0};
   int day = 0, year = 0, hour = 0, minute = 0, second = 0;
