@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/JsonString.h"
 #include "net/NetLibraries.h"
 #include "net/QrvDES.h"
 #include "net/QrvMd5.h"
@@ -41,17 +42,6 @@ int64_t NowMs() {
 bool EndsWith(const std::string& text, const char* tail) {
   size_t n = strlen(tail);
   return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
-
-// Length of the valid UTF-8 sequence at p (at most left bytes), 0 when there is none.
-size_t Utf8Length(const unsigned char* p, size_t left) {
-  size_t n = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 && p[0] < 0xE0 ? 2 : 0;
-  if (n == 0 || n > left) return 0;
-  for (size_t i = 1; i < n; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  if (n == 3 && ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0))) return 0;
-  if (n == 4 && ((p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] >= 0x90))) return 0;
-  return n;
 }
 
 void AppendBodyLines(std::ostringstream& json, const std::string& body) {
@@ -87,35 +77,6 @@ void AppendCommon(std::ostringstream& json, const char* kind, const SinkRequest&
 }
 
 }  // namespace
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t left = text.size();
-  char escape[8];
-  while (left > 0) {
-    unsigned char c = *p;
-    size_t n = 1;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if ((n = Utf8Length(p, left)) > 0) {
-      out.append(reinterpret_cast<const char*>(p), n);
-    } else {
-      n = 1;
-      snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    }
-    p += n;
-    left -= n;
-  }
-  return out + "\"";
-}
 
 std::string QueryValue(const std::string& query, const char* key) {
   std::string prefix = std::string(key) + "=";
