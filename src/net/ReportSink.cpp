@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -209,6 +210,29 @@ MHD_Result OnRequest(void* user, struct MHD_Connection* connection, const char* 
   return Answer(mhd, connection, status, contentType, answer);
 }
 
+// A socket listening on 127.0.0.1:port (0: a free port); -1 with the reason in error.
+int ListenOnLoopback(uint16_t port, std::string* error) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    if (error != nullptr) *error = std::string("cannot make a socket: ") + strerror(errno);
+    return -1;
+  }
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(fd, SOMAXCONN) != 0) {
+    if (error != nullptr)
+      *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 ReportSink::ReportSink(ReportSinkOptions options) : m_options(std::move(options)) {
@@ -231,18 +255,22 @@ bool ReportSink::Start(std::string* error) {
       return false;
     }
   }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(m_options.port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // The listening socket is made here, so that a busy or forbidden port gives one message
+  // with the port asked for and the system's reason.
+  const int listener = ListenOnLoopback(m_options.port, error);
+  if (listener < 0) {
+    Stop();
+    return false;
+  }
   struct MHD_Daemon* daemon = m_mhd->start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG, 0,
-      nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &addr,
+      nullptr, nullptr, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listener,
       MHD_OPTION_URI_LOG_CALLBACK, &OnUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted,
       nullptr, MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
       kConnectionTimeoutS, MHD_OPTION_END);
   if (daemon == nullptr) {
-    if (error != nullptr) *error = "cannot listen on 127.0.0.1:" + std::to_string(m_options.port);
+    close(listener);
+    if (error != nullptr) *error = "cannot serve on 127.0.0.1:" + std::to_string(m_options.port);
     Stop();
     return false;
   }
