@@ -11,8 +11,8 @@
 
 #include "addin/DataDirShimServices.h"
 #include "capture/MapiCapture.h"
+#include "host/MessageFileOpen.h"
 #include "model/QrvMessage.h"
-#include "platform/MessagePropertyStore.h"
 
 const char* const kRequiredDataFiles[2] = {"collab/extended_urls.xml", "common/numeric_match.xml"};
 

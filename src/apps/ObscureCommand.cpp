@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "analyzers/DataFileSources.h"
+#include "analyzers/ObscuredText.h"
 #include "apps/CommandLine.h"
 #include "apps/Subcommand.h"
-#include "thumbprints/ObscuredText.h"
 
 namespace {
 
