@@ -6,6 +6,7 @@
 
 #include "QrvProcess.h"
 #include "net/QrvMd5.h"
+#include "../net/LoopbackSink.h"
 #include "net/ReportSink.h"
 
 namespace {
@@ -15,18 +16,11 @@ const std::string kIntl = std::string(QRV_SOURCE_DIR) + "/data/samples/non-latin
 
 class SendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ReportSinkOptions options;
-    options.port = 0;
-    options.outputPath = dir.path + "/reports.jsonl";
-    sink = std::make_unique<ReportSink>(options);
-    std::string error;
-    ASSERT_TRUE(sink->Start(&error)) << error;
-    server = "127.0.0.1:" + std::to_string(sink->Port());
-  }
+  void SetUp() override { ASSERT_TRUE(loopback.started) << loopback.error; }
   ScratchDir dir;
-  std::unique_ptr<ReportSink> sink;
-  std::string server;
+  LoopbackSink loopback{dir.path + "/reports.jsonl"};
+  ReportSink* sink = loopback.sink.get();
+  const std::string server = loopback.host;
 };
 
 // The MD5 of the body of each recorded report, as the sink received it, in order.

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackSink.h"
 #include "TestSandbox.h"
 #include "net/HttpClient.h"
 #include "net/QrvMd5.h"
@@ -17,13 +18,9 @@ namespace {
 class SinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReportSinkOptions options;
-    options.port = 0;
-    options.outputPath = box.root + "/out.jsonl";
-    options.archivePath = box.root + "/archive.xml";
-    sink = std::make_unique<ReportSink>(options);
-    std::string error;
-    ASSERT_TRUE(sink->Start(&error)) << error;
+    loopback = std::make_unique<LoopbackSink>(box.root + "/out.jsonl", box.root + "/archive.xml");
+    ASSERT_TRUE(loopback->started) << loopback->error;
+    sink = loopback->sink.get();
   }
   std::string Url(const std::string& pathAndQuery) const {
     return "http://127.0.0.1:" + std::to_string(sink->Port()) + pathAndQuery;
@@ -39,7 +36,8 @@ class SinkFixture : public ::testing::Test {
     return out;
   }
   TestSandbox box;
-  std::unique_ptr<ReportSink> sink;
+  std::unique_ptr<LoopbackSink> loopback;
+  ReportSink* sink = nullptr;
 };
 
 TEST(SinkJson, QueryValuesAreTakenRaw) {
