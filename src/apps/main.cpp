@@ -25,8 +25,8 @@ std::map<std::string, Entry>& Registry() {
 void Usage(FILE* out) {
   std::fprintf(out,
                "Usage: qrv COMMAND [ARGS...]\n"
-               "       qrv help [COMMAND]\n"
-               "       qrv --version\n\n"
+               "  or:  qrv help [COMMAND]\n"
+               "  or:  qrv --version\n\n"
                "The desktop client of the Quorvane mail security service: computes the\n"
                "thumbprint tables of mail messages, reports them, and manages the client's\n"
                "settings.\n\n"
