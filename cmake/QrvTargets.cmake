@@ -82,6 +82,13 @@ function(qrv_test_dir name)
   add_executable(test_${name} ${_srcs} ${QRV_SOURCE_DIR}/tests/TestHome.cpp)
   if(TARGET qrv_${name})
     target_link_libraries(test_${name} PRIVATE qrv_${name})
+  else()
+    # The programs' tests (tests/apps) run the built qrv and link no library.
+    target_compile_definitions(test_${name} PRIVATE
+      QRV_SOURCE_DIR="${QRV_SOURCE_DIR}" QRV_DATA_DIR="${QRV_SOURCE_DIR}/data")
+    if(TARGET qrv)
+      add_dependencies(test_${name} qrv)
+    endif()
   endif()
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE

@@ -1,3 +1,12 @@
+// Building the analyzers' data files from their source files.
+//
+// Threat model: a source file is whatever text a person or a script wrote, any bytes. It is
+// held whole in a std::string and split with bounds-checked string operations, so no line or
+// field length reads outside it. A record with the wrong field count, a field too long for
+// the obscured format or holding a byte it cannot carry, or an expression that does not
+// compile stops the build with an error naming the line; attribute values are XML-escaped
+// and obscured fields hold only the format's own characters, so no field can change the
+// structure of the XML written.
 #include "analyzers/DataFileSources.h"
 
 #include <sstream>

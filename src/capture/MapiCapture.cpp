@@ -2,6 +2,13 @@
 // its plain body, its HTML (de-encapsulated from the compressed RTF body) and its attachment
 // headers become the body. Every failure after the headers is logged and the capture goes on
 // with what it has.
+//
+// Threat model: every property, stream and attachment row comes from a stored item (a .msg
+// or RFC 822 file, or a mail store), untrusted. Streams are read into buffers that grow by
+// doubling up to kMaxStreamBytes, and a count a store reports beyond the room it was given is
+// not believed; property values arrive as sized byte strings; a missing or failing property
+// is logged and skipped. The message text that results is parsed like any other untrusted
+// message.
 #include "capture/MapiCapture.h"
 
 #include <cstring>

@@ -1,4 +1,11 @@
 // Dates: the broken-down QrvDateTime, the RFC 822 date parser and the timestamps.
+//
+// Threat model: parseMailDate reads the Date and Received fields of a message, untrusted
+// text of any bytes and length up to its terminator. The weekday and month names are read
+// into 31-byte buffers with a width limit (%30[...]), the numbers with sscanf's %d, and the
+// day count and seconds are computed in 64 bits, so no field can write outside a buffer or
+// overflow the sum; text that does not match the pattern gives false and leaves the result
+// untouched.
 #include "model/QrvDateTime.h"
 
 #include <strings.h>

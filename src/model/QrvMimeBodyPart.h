@@ -11,7 +11,8 @@
 // new heap object say so, and the caller deletes that object.
 //
 // Every input is untrusted: any byte sequence parses into a tree without crashing, and the
-// work is linear in the size of the input (see QrvMimeParse.cpp for the splitting rules).
+// work is linear in the size of the input (the splitting rules: QrvHeaderSplitter.cpp for
+// the header block, QrvMimeMultipart.cpp for the parts).
 #pragma once
 
 #include <cstdint>

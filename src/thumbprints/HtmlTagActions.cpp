@@ -24,8 +24,9 @@ bool StartsWith(const char* text, int32_t length, std::string_view prefix) {
   return static_cast<size_t>(length) >= prefix.size() && std::memcmp(text, prefix.data(), prefix.size()) == 0;
 }
 
-// The end of the value starting at start, searched from first on; -1 when the buffer
-// ends first.
+// The end of a value in tag[0, length): the first byte from first on that closes it (the
+// quote, or for an unquoted value a blank or '>') or a NUL; -1 when the buffer ends first.
+// Callers pass the byte after the value's first one, so that byte never ends it.
 int32_t ValueEnd(const char* tag, int32_t length, int32_t first, char quote) {
   for (int32_t e = first; e < length; ++e) {
     const unsigned char c = static_cast<unsigned char>(tag[e]);
@@ -209,7 +210,9 @@ void HtmlTextRenderer::ApplyAttributeRow(bool directFollow) {
 // ---- Items -------------------------------------------------------------------------------
 
 // The text is decoded (at signs stay escaped, spaces go); a text that hid anything behind
-// an escape is itself a trick and adds the two escape items.
+// an escape is itself a trick and adds the two escape items. The mailto flag is set on the
+// second escape item (kind 17), not on the item of the text, on purpose: it marks an
+// escaped "mailto:" link, and the text's own item always keeps 0.
 void HtmlTextRenderer::Record(int32_t kind, const char* text) {
   char decoded[kMaxItemText];
   const bool escaped = DecodeUrlText(text, static_cast<int32_t>(std::strlen(text)), decoded,
