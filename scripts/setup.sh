@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   zlib1g-dev libssl-dev openssl libexpat1-dev libpcre2-dev libcurl4-openssl-dev libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmicrohttpd-dev
-  python3 wamerican procps libgoogle-perftools-dev
+  python3 wamerican procps libgoogle-perftools-dev help2man
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

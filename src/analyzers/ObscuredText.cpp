@@ -82,7 +82,9 @@ const char* ObscuredAlphabet(const char* name) {
   return nullptr;
 }
 
-int32_t tp_unobscure(int mode, const char* s, char* output, int32_t capacity) {
+int32_t DecodeObscured(int mode, const char* s, char* output, int32_t capacity,
+                       ObscuredDecodeProblem* problem) {
+  if (problem != nullptr) *problem = ObscuredDecodeProblem();
   if (output == nullptr || capacity <= 0) return 0;
   output[0] = '\0';
   const Mode* m = ModeOf(mode);
@@ -91,7 +93,7 @@ int32_t tp_unobscure(int mode, const char* s, char* output, int32_t capacity) {
   int b = ObscuredValue(mode, s[0]);
   for (int32_t count = 1;; ++count) {
     if (count >= capacity) {
-      std::printf("error in tp_unobscure count=%d\n", count);
+      if (problem != nullptr) problem->fullAt = count;
       output[count - 1] = '\0';
       break;
     }
@@ -104,13 +106,21 @@ int32_t tp_unobscure(int mode, const char* s, char* output, int32_t capacity) {
     if (val < m->endValue) {
       output[count - 1] = val == m->other && mode == kObscureModeText ? '\0' : m->plain[val];
     } else {
-      if (val > m->endValue) std::printf("error in tp_unobscure val=%d\n", val);
+      if (val > m->endValue && problem != nullptr) problem->badValue = val;
       output[count - 1] = '\0';  // val == D is the regular end of the value
       break;
     }
     b = c;
   }
   return static_cast<int32_t>(std::strlen(output));
+}
+
+int32_t tp_unobscure(int mode, const char* s, char* output, int32_t capacity) {
+  ObscuredDecodeProblem problem;
+  const int32_t length = DecodeObscured(mode, s, output, capacity, &problem);
+  if (problem.fullAt > 0) std::printf("error in tp_unobscure count=%d\n", problem.fullAt);
+  if (problem.badValue >= 0) std::printf("error in tp_unobscure val=%d\n", problem.badValue);
+  return length;
 }
 
 bool tp_obscure(int mode, const char* text, QrvString& out) {

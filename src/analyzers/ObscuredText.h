@@ -32,6 +32,15 @@ const char* ObscuredAlphabet(const char* name);
 // unknown mode or an empty s give the empty text. Returns the length up to the first zero.
 int32_t tp_unobscure(int mode, const char* s, char* output, int32_t capacity);
 
+// What went wrong in a decoding (tp_unobscure prints these; a program reports them its way).
+struct ObscuredDecodeProblem {
+  int badValue = -1;  // a value past the end value, or -1
+  int32_t fullAt = 0; // the output filled up at this count, or 0
+};
+// tp_unobscure without the printing: problem (when not null) tells what went wrong.
+int32_t DecodeObscured(int mode, const char* s, char* output, int32_t capacity,
+                       ObscuredDecodeProblem* problem);
+
 // The producing side: writes text (cut to 26 characters in mode 0, 64 in mode 1) in the
 // obscured form of mode into out. Characters outside the plain alphabet are written as the
 // "any other" value (mode 0 decodes it as '_', mode 1 as a zero byte that ends the text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,50 +14,55 @@
 #include "host/MessageFileOpen.h"
 #include "model/QrvMessage.h"
 
+const char* const kRequiredDataFiles[2] = {"collab/extended_urls.xml", "common/numeric_match.xml"};
 
 namespace {
 
 constexpr size_t kReadChunkBytes = 64 * 1024;        // growth step when the size is unknown
 constexpr size_t kMaxMessageFileBytes = INT32_MAX;    // the message keeps its length in 32 bits
 
-}  // namespace
-
-std::unique_ptr<COutlookShimServices> MakeCommandLineServices(const std::string& dataDir) {
-  return std::make_unique<DataDirShimServices>(dataDir);
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::unique_ptr<QrvMessage> LoadMessageFile(const std::string& path, bool raw, std::string& error) {
-  if (!raw) {
-    std::unique_ptr<IMessage> item = OpenMessageFile(path.c_str(), &error);
-    if (!item) {
-      if (error.empty()) error = "cannot be opened as a mail item";
-      return nullptr;
-    }
-    std::unique_ptr<QrvMessage> message(getEmailMessage(item.get()));
-    if (!message) error = "no message could be captured from it";
-    return message;
+// The directory of the running program file; empty when it cannot be found.
+std::string ProgramDir(const char* argv0) {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string file;
+  if (n > 0) {
+    file.assign(path, static_cast<size_t>(n));
+  } else if (argv0 != nullptr && std::strchr(argv0, '/') != nullptr &&
+             ::realpath(argv0, path) != nullptr) {
+    file = path;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  // Read straight into a buffer sized from the file (one byte more, so that the end of a
-  // regular file is seen without growing); pipes and growing files enlarge it as they go.
-  // A stream copying byte by byte cost as much as parsing a small message.
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+// Reads the whole descriptor into bytes: straight into a buffer sized from the file (one
+// byte more, so that the end of a regular file is seen without growing); pipes and growing
+// files enlarge it as they go.
+bool ReadAll(int fd, std::string& bytes, std::string& error) {
   struct stat info {};
   size_t capacity = kReadChunkBytes;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<uint64_t>(info.st_size) < kMaxMessageFileBytes)
-    capacity = static_cast<size_t>(info.st_size) + 1;
-  std::string bytes(capacity, '\0');
+  if (::fstat(fd, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      error = std::strerror(EISDIR);
+      return false;
+    }
+    if (S_ISREG(info.st_mode) && info.st_size > 0 &&
+        static_cast<uint64_t>(info.st_size) < kMaxMessageFileBytes)
+      capacity = static_cast<size_t>(info.st_size) + 1;
+  }
+  bytes.assign(capacity, '\0');
   size_t used = 0;
   for (;;) {
     if (used == bytes.size()) {
       if (bytes.size() >= kMaxMessageFileBytes) {
-        ::close(fd);
         error = "too large to be a message";
-        return nullptr;
+        return false;
       }
       bytes.resize(std::min(bytes.size() + std::max(bytes.size(), kReadChunkBytes), kMaxMessageFileBytes));
     }
@@ -64,13 +70,77 @@ std::unique_ptr<QrvMessage> LoadMessageFile(const std::string& path, bool raw, s
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      error = "read error";
-      return nullptr;
+      error = std::strerror(errno);
+      return false;
     }
     used += static_cast<size_t>(n);
   }
   bytes.resize(used);
+  return true;
+}
+
+}  // namespace
+
+void UseProgramDataDir(const char* argv0) {
+  const char* env = std::getenv("QRV_DATA_DIR");
+  if (env != nullptr && *env != '\0') return;
+  const std::string dir = ProgramDir(argv0);
+  if (dir.empty()) return;
+  for (const char* relative : {"/../share/quorvane", "/data"}) {
+    const std::string candidate = dir + relative;
+    if (IsDirectory(candidate)) {
+      ::setenv("QRV_DATA_DIR", candidate.c_str(), 1);
+      return;
+    }
+  }
+}
+
+bool DataDirForRun(const std::string& requested, std::string& dataDir, std::string& error) {
+  if (!requested.empty()) {
+    ::setenv("QRV_DATA_DIR", requested.c_str(), 1);  // the analyzers read it too
+    dataDir = requested;
+  } else {
+    const char* env = std::getenv("QRV_DATA_DIR");
+    dataDir = env != nullptr ? env : "";
+  }
+  if (dataDir.empty()) {
+    error = "no data folder found (install qrv, or set QRV_DATA_DIR or --data)";
+    return false;
+  }
+  for (const char* file : kRequiredDataFiles) {
+    const std::string path = dataDir + "/" + file;
+    if (::access(path.c_str(), R_OK) != 0) {
+      error = "data folder " + dataDir + ": " + path + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<COutlookShimServices> MakeCommandLineServices(const std::string& dataDir) {
+  return std::make_unique<DataDirShimServices>(dataDir);
+}
+
+bool ReadInputBytes(const std::string& path, std::string& bytes, std::string& error) {
+  if (path == "-") return ReadAll(STDIN_FILENO, bytes, error);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const bool ok = ReadAll(fd, bytes, error);
   ::close(fd);
-  return std::make_unique<QrvMessage>(bytes.data(), static_cast<int32_t>(bytes.size()));
+  return ok;
+}
+
+std::unique_ptr<QrvMessage> LoadMessageBytes(std::string bytes, bool raw, std::string& error) {
+  if (raw) return std::make_unique<QrvMessage>(bytes.data(), static_cast<int32_t>(bytes.size()));
+  std::unique_ptr<IMessage> item = OpenMessageBytes(std::move(bytes), &error);
+  if (!item) {
+    if (error.empty()) error = "cannot be opened as a mail item";
+    return nullptr;
+  }
+  std::unique_ptr<QrvMessage> message(getEmailMessage(item.get()));
+  if (!message) error = "no message could be captured from it";
+  return message;
 }

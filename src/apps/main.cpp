@@ -1,10 +1,14 @@
-// qrv: the command-line face of the client. Dispatches to the registered subcommands.
+// qrv: the command-line face of the client. Dispatches to the registered subcommands and
+// answers the conventions every command shares (apps/CommandLine.h): `qrv --version`,
+// `qrv --help`, `qrv help [COMMAND]` (which runs `COMMAND --help`).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "apps/AppSupport.h"
+#include "apps/CommandLine.h"
 #include "apps/Subcommand.h"
 
 namespace {
@@ -19,14 +23,51 @@ const QrvSubcommand* Find(const char* name) {
   return nullptr;
 }
 
-void Usage(FILE* out) {
+// The registered subcommands in name order.
+std::vector<const QrvSubcommand*> Sorted() {
   std::vector<const QrvSubcommand*> sorted;
   for (const QrvSubcommand* c = g_first; c != nullptr; c = c->next) sorted.push_back(c);
   std::sort(sorted.begin(), sorted.end(), [](const QrvSubcommand* a, const QrvSubcommand* b) {
     return std::strcmp(a->name, b->name) < 0;
   });
-  std::fprintf(out, "usage: qrv COMMAND [ARGS...]\n\ncommands:\n");
-  for (const QrvSubcommand* c : sorted) std::fprintf(out, "  %-14s %s\n", c->name, c->summary);
+  return sorted;
+}
+
+void Usage(FILE* out) {
+  std::fprintf(out,
+               "Usage: qrv COMMAND [ARGS...]\n"
+               "  or:  qrv help [COMMAND]\n"
+               "  or:  qrv --version\n\n"
+               "The desktop client of the Quorvane mail security service: computes the\n"
+               "thumbprint tables of mail messages, reports them, and manages the client's\n"
+               "settings.\n\n"
+               "Commands:\n");
+  for (const QrvSubcommand* c : Sorted()) std::fprintf(out, "  %-14s %s\n", c->name, c->summary);
+  std::fprintf(out,
+               "\n'qrv help COMMAND' or 'qrv COMMAND --help' describes a command's options and\n"
+               "the environment variables it reads.\n\n"
+               "Exit status: 0 on success, 1 when something failed, 2 on a usage error.\n");
+}
+
+int Help(int argc, char** argv) {
+  if (argc < 3) {
+    Usage(stdout);
+    return kExitOk;
+  }
+  if (std::strcmp(argv[2], "--all") == 0) {  // every help text, for the manual page
+    Usage(stdout);
+    for (const QrvSubcommand* c : Sorted()) {
+      std::printf("\n");
+      c->run({"--help"});
+    }
+    return kExitOk;
+  }
+  const QrvSubcommand* command = Find(argv[2]);
+  if (command == nullptr) {
+    std::fprintf(stderr, "qrv help: unknown command '%s'\n", argv[2]);
+    return kExitUsage;
+  }
+  return command->run({"--help"});
 }
 
 }  // namespace
@@ -37,16 +78,27 @@ QrvSubcommand::QrvSubcommand(const char* name_, const char* summary_, QrvSubcomm
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    Usage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
-  const QrvSubcommand* command = Find(argv[1]);
-  if (command == nullptr) {
-    std::fprintf(stderr, "qrv: unknown command '%s'\n", argv[1]);
+  if (argc < 2) {
     Usage(stderr);
-    return 2;
+    return kExitUsage;
   }
+  const char* first = argv[1];
+  if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+    Usage(stdout);
+    return kExitOk;
+  }
+  if (std::strcmp(first, "--version") == 0 || std::strcmp(first, "-V") == 0) {
+    PrintVersion(stdout);
+    return kExitOk;
+  }
+  if (std::strcmp(first, "help") == 0) return Help(argc, argv);
+  const QrvSubcommand* command = Find(first);
+  if (command == nullptr) {
+    std::fprintf(stderr, "qrv: unknown command '%s'\nTry 'qrv help' for the list of commands.\n",
+                 first);
+    return kExitUsage;
+  }
+  UseProgramDataDir(argv[0]);
   std::vector<std::string> args(argv + 2, argv + argc);
   return command->run(args);
 }

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/JsonString.h"
 #include "net/NetLibraries.h"
 #include "net/QrvDES.h"
 #include "net/QrvMd5.h"
@@ -41,17 +43,6 @@ int64_t NowMs() {
 bool EndsWith(const std::string& text, const char* tail) {
   size_t n = strlen(tail);
   return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
-
-// Length of the valid UTF-8 sequence at p (at most left bytes), 0 when there is none.
-size_t Utf8Length(const unsigned char* p, size_t left) {
-  size_t n = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 && p[0] < 0xE0 ? 2 : 0;
-  if (n == 0 || n > left) return 0;
-  for (size_t i = 1; i < n; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  if (n == 3 && ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0))) return 0;
-  if (n == 4 && ((p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] >= 0x90))) return 0;
-  return n;
 }
 
 void AppendBodyLines(std::ostringstream& json, const std::string& body) {
@@ -87,35 +78,6 @@ void AppendCommon(std::ostringstream& json, const char* kind, const SinkRequest&
 }
 
 }  // namespace
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t left = text.size();
-  char escape[8];
-  while (left > 0) {
-    unsigned char c = *p;
-    size_t n = 1;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if ((n = Utf8Length(p, left)) > 0) {
-      out.append(reinterpret_cast<const char*>(p), n);
-    } else {
-      n = 1;
-      snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    }
-    p += n;
-    left -= n;
-  }
-  return out + "\"";
-}
 
 std::string QueryValue(const std::string& query, const char* key) {
   std::string prefix = std::string(key) + "=";
@@ -248,6 +210,29 @@ MHD_Result OnRequest(void* user, struct MHD_Connection* connection, const char* 
   return Answer(mhd, connection, status, contentType, answer);
 }
 
+// A socket listening on 127.0.0.1:port (0: a free port); -1 with the reason in error.
+int ListenOnLoopback(uint16_t port, std::string* error) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    if (error != nullptr) *error = std::string("cannot make a socket: ") + strerror(errno);
+    return -1;
+  }
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(fd, SOMAXCONN) != 0) {
+    if (error != nullptr)
+      *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 ReportSink::ReportSink(ReportSinkOptions options) : m_options(std::move(options)) {
@@ -270,18 +255,22 @@ bool ReportSink::Start(std::string* error) {
       return false;
     }
   }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(m_options.port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // The listening socket is made here, so that a busy or forbidden port gives one message
+  // with the port asked for and the system's reason.
+  const int listener = ListenOnLoopback(m_options.port, error);
+  if (listener < 0) {
+    Stop();
+    return false;
+  }
   struct MHD_Daemon* daemon = m_mhd->start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG, 0,
-      nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &addr,
+      nullptr, nullptr, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listener,
       MHD_OPTION_URI_LOG_CALLBACK, &OnUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted,
       nullptr, MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
       kConnectionTimeoutS, MHD_OPTION_END);
   if (daemon == nullptr) {
-    if (error != nullptr) *error = "cannot listen on 127.0.0.1:" + std::to_string(m_options.port);
+    close(listener);
+    if (error != nullptr) *error = "cannot serve on 127.0.0.1:" + std::to_string(m_options.port);
     Stop();
     return false;
   }

@@ -48,3 +48,8 @@ RegistryStore& PlatformRegistry() {
 }
 
 void SetPlatformRegistry(RegistryStore* store) { g_installed = store; }
+
+std::vector<std::pair<std::string, RegistryValue>> RegistryStore::ListValues(RegistryRoot,
+                                                                             std::string_view) {
+  return {};
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class RegistryRoot {
@@ -73,6 +74,10 @@ class RegistryStore {
   // kOk when deleted, kNotFound when the key or the value does not exist.
   virtual RegistryStatus DeleteValue(RegistryRoot root, std::string_view subkey,
                                      std::string_view name) = 0;
+  // The key's values (name, value) in the store's order; empty when the key is missing.
+  // A store that cannot list answers empty (the default).
+  virtual std::vector<std::pair<std::string, RegistryValue>> ListValues(RegistryRoot root,
+                                                                        std::string_view subkey);
 };
 
 // The process-wide store: by default a RegistryFile at the location the environment names

@@ -437,6 +437,15 @@ std::vector<std::string> RegistryDocument::ListSubkeys(std::string_view path) co
   return names;
 }
 
+std::vector<const RegistryDocument::Entry*> RegistryDocument::ListValues(std::string_view path) const {
+  std::vector<const Entry*> values;
+  const Key* key = FindSection(path);
+  if (key == nullptr) return values;
+  for (const Entry& e : key->entries)
+    if (!e.comment) values.push_back(&e);
+  return values;
+}
+
 const RegistryDocument::Entry* RegistryDocument::FindValue(std::string_view path,
                                                            std::string_view name) const {
   const Key* key = FindSection(path);

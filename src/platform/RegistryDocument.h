@@ -58,6 +58,8 @@ class RegistryDocument {
   bool DeleteKey(std::string_view path);
   std::vector<std::string> ListSubkeys(std::string_view path) const;
 
+  // The values of a key (no comments), in file order; empty when the key is missing.
+  std::vector<const Entry*> ListValues(std::string_view path) const;
   const Entry* FindValue(std::string_view path, std::string_view name) const;
   // Sets the value in the key's section (created when the key exists only implicitly).
   // False when the key does not exist.

@@ -252,6 +252,17 @@ std::vector<std::string> RegistryFile::ListSubkeys(RegistryRoot root, std::strin
   return doc.ListSubkeys(FullPath(root, subkey));
 }
 
+std::vector<std::pair<std::string, RegistryValue>> RegistryFile::ListValues(
+    RegistryRoot root, std::string_view subkey) {
+  std::vector<std::pair<std::string, RegistryValue>> values;
+  if (!RegistrySubkeyValid(subkey)) return values;
+  RegistryDocument doc;
+  Read(ResolveLink(Path()), &doc);
+  for (const RegistryDocument::Entry* entry : doc.ListValues(FullPath(root, subkey)))
+    values.emplace_back(entry->name, entry->value);
+  return values;
+}
+
 RegistryStatus RegistryFile::ReadValue(RegistryRoot root, std::string_view subkey,
                                        std::string_view name, RegistryValue* out) {
   if (!RegistrySubkeyValid(subkey)) return RegistryStatus::kNotFound;

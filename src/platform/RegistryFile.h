@@ -45,6 +45,8 @@ class RegistryFile : public RegistryStore {
                             const RegistryValue& value) override;
   RegistryStatus DeleteValue(RegistryRoot root, std::string_view subkey,
                              std::string_view name) override;
+  std::vector<std::pair<std::string, RegistryValue>> ListValues(RegistryRoot root,
+                                                                std::string_view subkey) override;
 
  private:
   enum class Load { kOk, kMissing, kMalformed, kError };

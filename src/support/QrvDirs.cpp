@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 #include "model/QrvHashTable.h"
@@ -74,6 +75,9 @@ bool MakeOneDir(const char* path) {
   struct stat st;
   return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// Cleared by read-only programs (SetDirectoryCreation).
+std::atomic<bool> g_creationAllowed{true};
 
 // The role-2 layout saved by the first role-2 construction.
 std::mutex g_role2Lock;
@@ -403,8 +407,11 @@ bool ParentDir(QrvString& path) {
   return true;
 }
 
+void SetDirectoryCreation(bool allowed) { g_creationAllowed.store(allowed); }
+
 bool MakeDirs(const char* path) {
   if (PathExists(path)) return true;
+  if (!g_creationAllowed.load()) return false;
   if (path == nullptr || strlen(path) > static_cast<size_t>(kMaxMakeDirsPath)) return false;
   QrvString probe(path);
   int levels = 0;

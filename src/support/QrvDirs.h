@@ -116,8 +116,12 @@ class QrvDirs {
 bool PathExists(const char* path);
 // Cuts path to its parent directory in place; false (path unchanged) at a root.
 bool ParentDir(QrvString& path);
-// Creates path and every missing parent; true when the directory exists afterwards.
+// Creates path and every missing parent; true when the directory exists afterwards. While
+// directory creation is switched off, only true when it exists already.
 bool MakeDirs(const char* path);
+// Process-wide switch (default on): a program that only reads (qrv thumbprints without
+// --send) turns it off at start so that no layout request makes folders in the user's home.
+void SetDirectoryCreation(bool allowed);
 // user data \ name \ scope \ of a temporary layout of that role (created); empty on failure.
 QrvString GetUserDataPath(const char* name, int role);
 // A 32-bit process on a 64-bit system: never on this platform.

@@ -3,8 +3,18 @@
 // and web domains with clear-text twins, attachment digests, image features and relay
 // addresses. Keys and the order in which they are added are part of the report format.
 //
-// Created zeroed, then Initialize()d once with the host services; afterwards it is only read,
-// so ComputeThumbprints may run for different messages at the same time.
+// Threads: Initialize runs once, on one thread, before any other call (it loads the word
+// lists, the URL templates and the numeric matcher, and fills the process-wide template
+// table). Afterwards the engine is only read, and ComputeThumbprints (through
+// QrvMessage::getThumbprints) may run on several threads at the same time, each on its own
+// message and table; a message and its cached views belong to one thread at a time. What the
+// computation shares is safe to share: the word table, the numeric matcher and the URL
+// template table are only read after Initialize; the CRC, byte-class and key tables are
+// compile-time or function-local constants; the charset tables are built once under the
+// language's static-initialisation guarantee; code-page converters are kept per thread; the
+// private-address list re-reads its file under its own lock; the host services' settings
+// caches have their own locks, and the trace sink is an atomic pointer. Initialize,
+// destruction and LoadUrlTemplates/SetAnalyzerDataDir must not run while a computation does.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackSink.h"
 #include "TestSandbox.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
@@ -206,20 +207,18 @@ TEST(EncryptedGuid, BrandsAndBadIdentities) {
 class ReportToSink : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReportSinkOptions options;
-    options.port = 0;
-    options.outputPath = box.root + "/reports.jsonl";
-    sink = std::make_unique<ReportSink>(options);
-    std::string error;
-    ASSERT_TRUE(sink->Start(&error)) << error;
-    host = "127.0.0.1:" + std::to_string(sink->Port());
+    loopback = std::make_unique<LoopbackSink>(box.root + "/reports.jsonl");
+    ASSERT_TRUE(loopback->started) << loopback->error;
+    sink = loopback->sink.get();
+    host = loopback->host;
   }
   std::vector<std::string> Received() {
     EXPECT_TRUE(Thread::WaitForReports(15000));
     return Lines(TestSandbox::Read(box.root + "/reports.jsonl"));
   }
   TestSandbox box;
-  std::unique_ptr<ReportSink> sink;
+  std::unique_ptr<LoopbackSink> loopback;
+  ReportSink* sink = nullptr;
   std::string host;
 };
 
