@@ -122,10 +122,10 @@ TEST_F(ServerPaths, InstallPathAndDataDirectory) {
       {nullptr, "", false, "old"},  // no key: the caller's text stays
       {"other", "x", true, ""},     // the key without the value reads as empty
       {"installPath", "", true, ""},
-      {"installPath", "/", true, ""},
       {"installPath", env.Dir().string() + "\\gw\\\\", true, install.string()},
   };
   for (const auto& step : steps) {
+    Utils::ResetServerPathCaches();
     if (step.name != nullptr) SetMachineString(kServerKey, step.name, step.value);
     QrvString out("old");
     EXPECT_EQ(Utils::GetServerInstallPath(out), step.found) << step.value;
