@@ -270,8 +270,8 @@ bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules)
   // User part: "user@" before the host, over URL bytes (an escape "%hh" among them).
   for (int32_t i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const bool escape = c == '%' && i + 2 < length && IsHexDigit(static_cast<unsigned char>(text[i + 1])) &&
-                        IsHexDigit(static_cast<unsigned char>(text[i + 2]));
+    const bool escape = c == '%' && i + 2 < length && ascii::IsHexDigit(static_cast<unsigned char>(text[i + 1])) &&
+                        ascii::IsHexDigit(static_cast<unsigned char>(text[i + 2]));
     if (!(IsUrlByte(c) || escape) || c == ',' || c == '/' || c == ';') break;
     if (c == '@' && i > 0) {
       DecodeUrlText(text, i, u.user, kBufferSize, true, false);
