@@ -163,6 +163,8 @@ void QrvXMLAddrBook::addAddress(AddAddressFlag mode, const char* address, bool d
                                 abAddrInfoSource o, bool e, int32_t s, int32_t r, int32_t t) {
   if (address == nullptr || address[0] == '\0') return;
   if (!isValidAddressOrDomain(address, d)) return;
+  // Refused here rather than stored: such an address would be written to the file and then
+  // skipped when the file is read back, so the book would lose it without a word.
   if (Utils::XmlEscapedLength(address) > kMaxEscapedAddress || HasControlByte(address)) return;
   XmlAddrHash* target = mode == kAddReplace ? m_replaceHash : m_addrHash;
   std::string key = LowerKey(address);

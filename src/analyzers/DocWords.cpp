@@ -221,7 +221,10 @@ bool DocWords::ScanWord() {
 
   const int32_t w = m_pos;
   int32_t urlStart = -1;
-  if (end - w >= kMinUrlWord) urlStart = FindUrlStart(base + w, false);
+  if (end - w >= kMinUrlWord) {
+    urlStart = FindUrlStart(base + w, false);
+    m_foundAsBare = false;  // a bare host found in an earlier word says nothing about this one
+  }
   int32_t length = 0;
   bool spaced = false;
   int32_t phoneConsumed = 0;
@@ -341,8 +344,10 @@ int DocWords::NextToken(char* buffer, int32_t size) {
   const Token token = m_queue[m_read++];
   if (m_read >= m_fill) m_read = m_fill = 0;
   if (buffer != nullptr && size > 0) {
+    // At most size - 1 bytes of the token are looked at; the dropped bytes among them do
+    // not make room for more of it.
     int32_t out = 0;
-    for (int32_t i = 0; i < token.length && out < size - 1; ++i) {
+    for (int32_t i = 0; i < token.length && i < size - 1; ++i) {
       char c = token.text[i];
       if (c == ',') continue;
       if (token.kind != PREFIXED_TOKEN) {

@@ -267,10 +267,12 @@ bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules)
   if (!m_url) m_url = std::make_unique<UrlAnalysis>();
   UrlAnalysis& u = *m_url;
   u.Reset();
-  // User part: "user@" before the host.
+  // User part: "user@" before the host, over URL bytes (an escape "%hh" among them).
   for (int32_t i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!IsUrlByte(c) || c == ',' || c == '/' || c == ';') break;
+    const bool escape = c == '%' && i + 2 < length && ascii::IsHexDigit(static_cast<unsigned char>(text[i + 1])) &&
+                        ascii::IsHexDigit(static_cast<unsigned char>(text[i + 2]));
+    if (!(IsUrlByte(c) || escape) || c == ',' || c == '/' || c == ';') break;
     if (c == '@' && i > 0) {
       DecodeUrlText(text, i, u.user, kBufferSize, true, false);
       if (char* underscore = std::strchr(u.user, '_')) *underscore = '\0';

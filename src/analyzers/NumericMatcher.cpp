@@ -177,12 +177,18 @@ int32_t NumericMatcher::MatchAt(const char* window, int32_t windowLength,
       i = point.i;
     }
     node = next;
-    // The longest accepted match wins: a longer one replaces every output of a shorter one.
-    if (node->outputCount > 0 && AcceptsEndAt(window, i, length) && i + 1 > recordedEnd) {
-      for (int k = 0; k < kMaxNumericOutputsPerNode; ++k) {
-        results[k][0] = '\0';
-        if (k < node->outputCount)
-          ExpandNumericOutput(node->outputs[k], window, i, results[k], kNumericResultSize);
+    // An accepted match ending at i is written only when i lies past the recorded end, and
+    // sets that end in any case, also lower after a backtrack. So a match one byte longer
+    // than the last one keeps the last one's outputs with its own length, and a match at
+    // index 0 writes nothing. The server's tokenizer follows this same rule, and the tokens
+    // must come out alike on both sides.
+    if (node->outputCount > 0 && AcceptsEndAt(window, i, length)) {
+      if (i > recordedEnd) {
+        for (int k = 0; k < kMaxNumericOutputsPerNode; ++k) {
+          results[k][0] = '\0';
+          if (k < node->outputCount)
+            ExpandNumericOutput(node->outputs[k], window, i, results[k], kNumericResultSize);
+        }
       }
       recordedEnd = i + 1;
     }

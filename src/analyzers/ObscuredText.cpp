@@ -88,7 +88,13 @@ int32_t DecodeObscured(int mode, const char* s, char* output, int32_t capacity,
   if (output == nullptr || capacity <= 0) return 0;
   output[0] = '\0';
   const Mode* m = ModeOf(mode);
-  if (m == nullptr || s == nullptr || s[0] == '\0') return 0;
+  if (m == nullptr || s == nullptr) return 0;
+  if (s[0] == '\0') {
+    // The first step of the walk below checks the room before the text: with no room at all
+    // the count error comes first. With room, the walk would look past the terminator.
+    if (capacity == 1) std::printf("error in tp_unobscure count=%d\n", 1);
+    return 0;
+  }
 
   int b = ObscuredValue(mode, s[0]);
   for (int32_t count = 1;; ++count) {

@@ -89,6 +89,7 @@ std::unique_ptr<UrlParts> SplitUrl(const QrvString& url) {
   }
 
   // User information: removed only when no '/', '?', '#' follows or all three follow it.
+  // An '@' at index 0 is no user part; the first '@' after it is the one used.
   const int32_t at = t.Length() > 1 ? t.Find('@', 1) : -1;
   if (at >= 1) {
     const int32_t s = t.Find('/'), q = t.Find('?'), h = t.Find('#');

@@ -1,9 +1,12 @@
 // Extended URL templates: loading and application. URL texts come from messages; the
 // expressions come from a data file. Each search is bounded by PCRE2's match limits, each
-// tokenizer by kMaxTemplateOutputs outputs, and placeholder values are substituted in one
-// pass so that text taken from a URL is never read as a placeholder.
+// tokenizer by kMaxTemplateOutputs outputs. Placeholders are replaced one after another, so
+// a value taken from the URL that holds a later placeholder's text is expanded too (the
+// server computes its keys the same way); each expansion is cut at kMaxExpandedTemplate,
+// so values nesting placeholders cannot multiply the output without bound.
 #include "analyzers/UrlTemplates.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "analyzers/UrlParts.h"
@@ -11,6 +14,9 @@
 namespace {
 
 constexpr int32_t kTableBuckets = 64;  // a few dozen templates at most
+// An expansion is cut here. Only a value nesting placeholders gets near it, and the token is
+// handed out cut to 190 bytes anyway.
+constexpr int32_t kMaxExpandedTemplate = 64 * 1024;
 
 void DeleteTemplate(void* value) { delete static_cast<UrlTemplate*>(value); }
 
@@ -91,21 +97,42 @@ QrvString PlaceholderValue(const QrvString& placeholder, const MatchedUrl& url) 
   return QrvString();
 }
 
-// Expands "%{...}" placeholders: from each "%{" to the next "}" two bytes or more after it.
-QrvString ExpandTemplate(const QrvString& tpl, const MatchedUrl& url) {
+// Every occurrence of placeholder in text replaced by value, left to right without reading
+// the inserted values again; the result is cut at kMaxExpandedTemplate bytes.
+QrvString ReplaceAllBounded(const QrvString& text, const QrvString& placeholder, const QrvString& value) {
   QrvString out;
+  int32_t pos = 0;
+  while (pos < text.Length() && out.Length() < kMaxExpandedTemplate) {
+    int32_t at = text.Find(placeholder.CStr(), pos);
+    if (at < 0) at = text.Length();
+    out.Append(text.CStr() + pos, std::min(at - pos, kMaxExpandedTemplate - out.Length()));
+    if (at == text.Length()) break;
+    out.Append(value.CStr(), std::min(value.Length(), kMaxExpandedTemplate - out.Length()));
+    pos = at + placeholder.Length();
+  }
+  return out;
+}
+
+// Expands "%{...}" placeholders (from each "%{" to the next "}" two bytes or more after
+// it): each distinct placeholder, in the order of first appearance, is replaced everywhere
+// in the text as it stands after the replacements before it.
+QrvString ExpandTemplate(const QrvString& tpl, const MatchedUrl& url) {
+  std::vector<QrvString> placeholders;
   int32_t pos = 0;
   while (pos < tpl.Length()) {
     const int32_t start = tpl.Find("%{", pos);
     const int32_t end = start >= 0 ? tpl.Find("}", start + 2) : -1;
     if (end < 0) break;
-    out.Append(tpl.CStr() + pos, start - pos);
     QrvString placeholder;
     tpl.Substring(placeholder, start, end + 1 - start);
-    out.Append(PlaceholderValue(placeholder, url));
+    bool seen = false;
+    for (const QrvString& p : placeholders) seen = seen || p.Equals(placeholder.CStr());
+    if (!seen) placeholders.push_back(placeholder);
     pos = end + 1;
   }
-  if (pos < tpl.Length()) out.Append(tpl.CStr() + pos, tpl.Length() - pos);
+  QrvString out(tpl);
+  for (const QrvString& placeholder : placeholders)
+    out = ReplaceAllBounded(out, placeholder, PlaceholderValue(placeholder, url));
   return out;
 }
 

@@ -48,6 +48,8 @@ constexpr SchemePrefix kSchemes[] = {
     {"https:/", 7},  {"https:\\", 7},
 };
 
+// Letters of a bare host are ASCII letters only: the bytes 192-255, letters to the word
+// scan, do not make a word of Latin-1 text look like a host name.
 bool IsBareHostByte(unsigned char c) {
   return ascii::IsAlnum(c) || c == '#' || c == '%' || c == '&' || c == '-' || c == '.' ||
          c == ';' || c == '_';

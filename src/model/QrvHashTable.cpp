@@ -133,7 +133,10 @@ QrvSimpleHashTable::Node* QrvSimpleHashTable::FindNode(const char* key, uint32_t
 QrvSimpleHashTable::Node* QrvSimpleHashTable::NewNode(const char* key) {
   size_t keyLength = std::strlen(key);
   if (keyLength >= INT32_MAX / 2) return nullptr;
-  // Header, key and terminator, rounded up to keep the next node aligned.
+  // Header, key and terminator, rounded up to keep the next node aligned. The header holds
+  // three pointers and so takes 32 bytes on 64 bits where a 32-bit build takes 16: a node
+  // with an eight-byte key takes 48 arena bytes instead of 28, so fewer keys fit the arena
+  // and the rest go to the heap. Kept: where a node lives changes neither order nor result.
   int64_t request = static_cast<int64_t>(sizeof(Node) + keyLength + 1);
   request = (request + alignof(Node) - 1) / alignof(Node) * alignof(Node);
   if (m_arena != nullptr && m_arenaUsed + request + kArenaReserve <= m_arenaSize) {

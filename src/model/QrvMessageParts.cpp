@@ -21,13 +21,16 @@ bool StartsWithAny(const QrvString& value, std::initializer_list<const char*> pr
   return false;
 }
 
-// Removes one leading and one trailing double quote.
+// Removes one surrounding pair of double quotes: only when the name both begins and ends
+// with one. An unclosed quote or a quote followed by more text stays as it is.
 void StripOneQuotePair(QrvString& name) {
-  if (name.EndsWith("\"") && name.Length() > 0) name.Erase(name.Length() - 1, 1);
-  if (name.StartsWithChar('"')) name.Erase(0, 1);
+  if (name.Length() < 2 || !name.StartsWithChar('"') || !name.EndsWith("\"")) return;
+  name.Erase(name.Length() - 1, 1);
+  name.Erase(0, 1);
 }
 
-// The text after needle in value (from its first occurrence), cut at ';' when asked.
+// The text after needle in value (from its first occurrence), cut at ';' when asked. The
+// name is sent in clear in the report, so nothing is trimmed: only the quote pair goes.
 QrvString After(const QrvString& value, const char* needle, bool cutAtSemicolon) {
   const int32_t at = mimetext::Find(value, needle);
   QrvString name;
@@ -39,7 +42,6 @@ QrvString After(const QrvString& value, const char* needle, bool cutAtSemicolon)
     if (semicolon >= 0) end = semicolon;
   }
   value.Substring(name, start, end - start);
-  name.Trim();
   StripOneQuotePair(name);
   return name;
 }

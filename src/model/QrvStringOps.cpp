@@ -253,7 +253,9 @@ void QrvString::Split(const QrvString& source, char delimiter, bool trim, QrvStr
       start = i + 1;
     }
   }
-  if (start < n) add(start, n - start);  // no trailing empty piece
+  // No trailing empty piece. The test is on the piece as written: with trim a blank last
+  // piece ("a, ") is still added, as an empty item, like a blank piece anywhere else.
+  if (start < n) add(start, n - start);
 }
 
 void QrvString::Split(const char* source, char delimiter, bool trim, QrvStringVector& out) {

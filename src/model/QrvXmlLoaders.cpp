@@ -140,9 +140,10 @@ class FlatLoad : public XmlLoad {
   }
   void OnEnd(const char*) override {
     if (m_depth < 2) return;
-    // The end tag of an element that held child elements finds no current name: its own
-    // text is not a flat value and is dropped rather than stored under an empty key.
-    if (!m_name.empty()) entries.emplace_back(m_name, m_text);
+    // The end tag of an element that held child elements finds no current name: the text
+    // after its last child is stored under the empty name. Flat files never nest, so only
+    // an odd file makes that entry, and no reader looks it up.
+    entries.emplace_back(m_name, m_text);
     m_name.clear();
     m_text.clear();
   }
@@ -187,7 +188,9 @@ class ItemsLoad : public XmlLoad {
   std::string* m_target = nullptr;
 };
 
-// Standard Base64; bytes outside the alphabet are skipped and '=' ends the data.
+// Standard Base64; bytes outside the alphabet are skipped and '=' ends the data. An unpadded
+// last group gives the whole bytes its characters hold ("QQ" gives "A"); a single
+// left-over character gives nothing.
 std::string DecodeBase64(const char* text) {
   std::string out;
   uint32_t bits = 0;

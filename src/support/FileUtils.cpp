@@ -239,7 +239,8 @@ bool makedir(const char* path) {
     }
   }
   // A level that failed for another reason (a file in the way, no permission) leaves no
-  // directory: that is a failure too.
+  // directory: that is a failure too. Success is reported only when the directory is there,
+  // since callers go on to write files into it.
   struct stat st;
   if (stat(copy, &st) == 0 && S_ISDIR(st.st_mode)) return true;
   UTILS_TRACE(kTraceError, "makedir", "couldn't create directory %s", path);

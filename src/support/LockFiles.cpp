@@ -59,7 +59,10 @@ int TakeOverStaleLock(const char* path, int32_t timeout) {
   if (stat(path, &judged) != 0) {
     int code = errno;
     if (code == ENOENT) {
-      int fd = CreateExclusive(path);  // released just now
+      // The holder released the lock between our creation attempt and this look at it. It
+      // is taken now instead of failing: the caller would only retry, and with its wait
+      // used up it would give up on a lock that is free.
+      int fd = CreateExclusive(path);
       if (fd >= 0) return fd;
     }
     UTILS_TRACE(kTraceError, "Utils::QrvLockGlobalInternal", "%s %s: ERROR %d",

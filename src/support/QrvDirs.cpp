@@ -24,7 +24,6 @@ namespace {
 constexpr char kSep = QrvString::kPathSeparator;
 constexpr int32_t kMaxMakeDirsPath = 2000;   // MakeDirs works on a copy of at most this size
 constexpr int32_t kMaxMakeDirsLevels = 2000; // and climbs at most this many levels
-constexpr int kMaxRemoveDepth = 256;         // RemoveDirectoryTree gives up below this depth
 
 const char* const kSharedKey = "Software\\Velquist";
 const char* const kGatewayKey = "Software\\Quorvane\\Gateway";
@@ -458,31 +457,4 @@ bool IsDirectory(const char* path) {
 bool IsEmptyDirectory(const char* path) {
   QrvStringVector names;
   return IsDirectory(path) && ListDirectory(path, names) && names.IsEmpty();
-}
-
-// Symbolic links are removed, never followed, so the removal cannot leave the tree.
-static bool RemoveTree(const char* path, int depth) {
-  if (depth > kMaxRemoveDepth) return false;
-  QrvStringVector names;
-  if (!ListDirectory(path, names)) return false;
-  bool ok = true;
-  for (int32_t i = 0; i < names.Count(); ++i) {
-    QrvString child(path);
-    child.RemoveTrailingSlashes();
-    child.AppendChar(kSep);
-    child.Append(*names.At(i));
-    struct stat st;
-    if (lstat(child.CStr(), &st) != 0) {
-      ok = false;
-    } else if (S_ISDIR(st.st_mode)) {
-      ok = RemoveTree(child.CStr(), depth + 1) && ok;
-    } else if (unlink(child.CStr()) != 0) {
-      ok = false;
-    }
-  }
-  return rmdir(path) == 0 && ok;
-}
-
-bool RemoveDirectoryTree(const char* path) {
-  return path != nullptr && path[0] != '\0' && RemoveTree(path, 0);
 }

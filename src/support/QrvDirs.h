@@ -131,5 +131,7 @@ bool IsWow64Process();
 bool ListDirectory(const char* path, QrvStringVector& out);
 bool IsDirectory(const char* path);
 bool IsEmptyDirectory(const char* path);  // false when missing or not readable
-// Removes files and subdirectories, then the directory; false when any removal failed.
+// Removes files and subdirectories at any depth, then the directory; symbolic links are
+// removed, never followed (a path that is itself a link removes nothing). False when any
+// removal failed. (DirectoryTree.cpp)
 bool RemoveDirectoryTree(const char* path);

@@ -146,7 +146,11 @@ bool GetServerInstallPath(QrvString& out) {
   if (!myReadStrFromRegistry(RegistryRoot::kLocalMachine, kServerKey, kServerInstallValue, &path))
     return false;
   NormalizeSeparators(path);
-  if (path.IsEmpty()) return false;  // an empty path would put every file at the root
+  // A key without the value reads as an empty path: a success, but nothing is cached.
+  if (path.IsEmpty()) {
+    out = path;
+    return true;
+  }
   std::lock_guard<std::mutex> guard(g_cacheLock);
   g_installPath = path;
   out = path;
@@ -162,7 +166,8 @@ bool GetServerDataDir(QrvString& out) {
     }
   }
   QrvString path;
-  if (!GetServerInstallPath(path)) return false;
+  // An empty install path is no install path: datadir.xml is never looked for at the root.
+  if (!GetServerInstallPath(path) || path.IsEmpty()) return false;
   path.EnsureTrailingSlash();
   path.Append("datadir.xml");
   QrvString* text = ReadFileFromDisk(path.CStr());

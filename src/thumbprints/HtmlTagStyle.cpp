@@ -75,7 +75,9 @@ int SizeAttributeTiny(string_view t, size_t at) {
   return -1;
 }
 
-// "font-size:" of 0 to 3 pixels (or a bare 0 to 3) is text nobody can read.
+// "font-size:" of 0 to 3 pixels (or a bare 0 to 3) is text nobody can read. The window is
+// 9 bytes of the tag text with its blanks; the blanks are dropped after it is taken, so
+// blanks before the size use up the window.
 bool StyleSizeTiny(string_view t, size_t at) {
   static constexpr const char* kTinySizes[] = {"0px", "1px", "2px", "3px", "0;", "1;", "2;", "3;"};
   char window[kSizeWindow + 2];

@@ -111,7 +111,8 @@ void AppendEntries(QrvString& text, const uint8_t* entries, int32_t count) {
 }
 
 // Keeps up to size bytes of an ancillary chunk's data; a later chunk of the same type
-// overwrites an earlier one.
+// overwrites an earlier one byte for byte: past a shorter later chunk the earlier chunk's
+// bytes stay, and the kept count (where there is one) is the later chunk's.
 void KeepChunk(uint8_t* field, int32_t size, int32_t* kept, const uint8_t* data, uint32_t n) {
   const auto take = static_cast<int32_t>(std::min<uint32_t>(n, static_cast<uint32_t>(size)));
   std::memcpy(field, data, static_cast<size_t>(take));
@@ -157,9 +158,12 @@ bool ParseJpeg(const uint8_t* bytes, int32_t length, JpegHeader* header) {
       ++fill;
       ++pos;
     }
+    // Every FF before the marker counts as fill, the marker's own one included: six FF
+    // bytes and a marker fail.
     if (fill > kJpegMaxFill || pos + 2 >= length) return false;
     const uint8_t marker = bytes[pos];
     const int32_t segmentLength = BigEndian16(bytes + pos + 1);  // counts its own two bytes
+    // A segment that ends at the last byte of the data reaches the end: it fails too.
     if (segmentLength <= 1 || pos + 1 + segmentLength >= length) return false;
     if (++segments > kJpegMaxSegments) return false;
     switch (JpegSegment(header, marker, bytes + pos + 3, segmentLength - 2)) {

@@ -96,7 +96,9 @@ void CTrie::Open(TrieCompareFunc compare, FILE* file, std::istream* stream,
       LoadImage(source);
     }
   } catch (...) {
-    // Nothing half-loaded stays behind: the trie is closed again.
+    // Nothing half-loaded stays behind: the trie is closed again, and can be opened again
+    // with another image. Left open it would hold a part of the words and refuse any
+    // further Open, which is of no use to anyone.
     FreeAllNodes();
     ResetState();
     m_compare = nullptr;

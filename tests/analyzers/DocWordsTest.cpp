@@ -10,6 +10,7 @@
 
 #include "analyzers/DocWords.h"
 #include "analyzers/NumericMatcher.h"
+#include "analyzers/UrlTemplates.h"
 
 namespace {
 
@@ -78,6 +79,27 @@ TEST(DocWordsTest, NestedUrlGivesItsDomainTop) {
   EXPECT_LT(nested, next);
 }
 
+// Tokens a URL word yields, whatever else comes with them.
+TEST(DocWordsTest, UrlWordsYield) {
+  const struct {
+    const char* text;
+    int kind;
+    const char* token;
+  } cases[] = {
+      // A bare host in an earlier word does not make a later link's user an e-mail user.
+      {"www.example.com/x href='www.joe@example.org'", DOMAIN_TOP, "example.org"},
+      {"www.example.com/x href='www.joe@example.org'", DOMAIN_ENTIRE, "example.org"},
+      // An escape belongs to the user part.
+      {"http://jo%41e@www.example.com/x", DOMAIN_ENTIRE, "www.example.com"},
+      {"http://jo%41e@www.example.com/x", DOMAIN_USER, "joae"},
+      {"http://u%41@rds.yahoo.com/r?u=1", PUBLICWEBHOST_DOMAIN_ENTIRE, "rds.yahoo.com/r?u=1"},
+  };
+  LoadUrlTemplates(QrvString(""));  // the built-in templates
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Has(Tokenize(c.text), c.kind, c.token)) << c.text << " " << c.kind << " " << c.token;
+  }
+}
+
 TEST(DocWordsTest, EmailAddress) {
   Tokens tokens = Tokenize("joe@example.com");
   Tokens expected = {{EMAILNAME, "joe"}, {DOMAIN_ENTIRE, "example.com"}, {EDOMAIN_TOP, "example.com"}, {DOMAIN_SUFFIX, "com"}};
@@ -123,10 +145,23 @@ TEST(DocWordsTest, QueueLimitDropsLaterTokens) {
   EXPECT_EQ(tokens.size(), static_cast<size_t>(DocWords::kQueueSize));
 }
 
+// The buffer takes at most 190 bytes of the token; bytes dropped on the way (apostrophes
+// of a WORD) do not let more of the token in.
 TEST(DocWordsTest, LongTokenIsCutToTheBuffer) {
-  Tokens tokens = Tokenize(std::string(300, 'a'));
-  ASSERT_EQ(tokens.size(), 1u);
-  EXPECT_EQ(tokens[0].second.size(), 190u);
+  std::string apostrophes;
+  for (int i = 0; i < 100; ++i) apostrophes += "ab'";
+  const struct {
+    std::string text;
+    size_t handedOut;
+  } cases[] = {
+      {std::string(300, 'a'), 190u},
+      {apostrophes, 127u},  // 63 of the first 190 bytes are dropped
+  };
+  for (const auto& c : cases) {
+    Tokens tokens = Tokenize(c.text);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].second.size(), c.handedOut);
+  }
 }
 
 TEST(DocWordsTest, ModeOneTakesWhitespaceSeparatedWords) {

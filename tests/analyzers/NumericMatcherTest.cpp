@@ -117,13 +117,30 @@ TEST(NumericMatcher, BacktracksFromExactDigitsToTheClass) {
   EXPECT_EQ(Strings{"SHORT_199_456_7890"}, Texts(&m, "199-456-7890"));
 }
 
-TEST(NumericMatcher, TheLongestAcceptedMatchReplacesEveryOutput) {
+// A match is written only past the recorded end of the last accepted one, which every
+// accepted match moves, also back after a backtrack: a longer match replaces every output
+// of a shorter one only when it ends two bytes or more after it.
+TEST(NumericMatcher, WhichAcceptedMatchWritesTheOutputs) {
   NumericMatcher m;
   m.AddPattern("12", "short_a");
   m.AddPattern("12", "short_b");
-  m.AddPattern("12x", "long");
-  EXPECT_EQ((std::vector<Found>{{"LONG", "12x"}}), ScanAll(&m, "12x"));
-  EXPECT_EQ((std::vector<Found>{{"SHORT_A", "12"}, {"SHORT_B", "12"}}), ScanAll(&m, "12y"));
+  m.AddPattern("12x", "next");
+  m.AddPattern("56", "five");
+  m.AddPattern("56xy", "long");
+  m.AddPattern("3", "one_byte");
+  m.AddPattern("45a", "abc");
+  m.AddPattern("4#", "back");
+  const struct {
+    const char* text;
+    std::vector<Found> found;
+  } cases[] = {
+      {"56xy", {{"LONG", "56xy"}}},
+      {"12x", {{"SHORT_A", "12x"}, {"SHORT_B", "12x"}}},  // one byte longer: outputs kept
+      {"12y", {{"SHORT_A", "12"}, {"SHORT_B", "12"}}},
+      {"3 ", {}},                                       // a match at index 0 writes nothing
+      {"45ab", {{"ABC", "45"}}},                        // the backtrack moves the end back
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.found, ScanAll(&m, c.text)) << c.text;
 }
 
 TEST(NumericMatcher, LabelsGluedToNumbers) {

@@ -102,14 +102,22 @@ TEST(ObscuredText, OtherCharacters) {
 
 TEST(ObscuredText, DecoderEdges) {
   const std::string value = Obscure(kObscureModeText, "12345");
-  // Capacity 1: the count error at once, and the empty text.
-  testing::internal::CaptureStdout();
-  EXPECT_EQ("", Unobscure(kObscureModeText, value, 1));
-  EXPECT_EQ("error in tp_unobscure count=1\n", testing::internal::GetCapturedStdout());
-  // A small capacity keeps what fits.
-  testing::internal::CaptureStdout();
-  EXPECT_EQ("123", Unobscure(kObscureModeText, value, 4));
-  EXPECT_EQ("error in tp_unobscure count=4\n", testing::internal::GetCapturedStdout());
+  const struct {
+    std::string text;
+    int capacity;
+    const char* plain;
+    const char* printed;
+  } cases[] = {
+      {value, 1, "", "error in tp_unobscure count=1\n"},  // the count error at once
+      {"", 1, "", "error in tp_unobscure count=1\n"},     // even for an empty text
+      {"", 2, "", ""},
+      {value, 4, "123", "error in tp_unobscure count=4\n"},  // a small capacity keeps what fits
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.plain, Unobscure(kObscureModeText, c.text, c.capacity)) << c.capacity;
+    EXPECT_EQ(c.printed, testing::internal::GetCapturedStdout()) << c.capacity;
+  }
   // A value of only a first symbol, an empty or null text, an unknown mode: empty.
   EXPECT_EQ("", Unobscure(kObscureModeText, value.substr(0, 1)));
   EXPECT_EQ("", Unobscure(kObscureModeText, ""));

@@ -118,11 +118,42 @@ TEST_F(UrlTemplatesTest, PlaceholderExpansion) {
             Apply("example.com/abc/"));
 }
 
-TEST_F(UrlTemplatesTest, UrlTextIsNeverReadAsAPlaceholder) {
+// Each placeholder is replaced everywhere in turn, in the order of first appearance, so a
+// value holding a later placeholder's text is expanded too, and one holding an earlier
+// one's is not.
+TEST_F(UrlTemplatesTest, PlaceholdersAreReplacedOneAfterAnother) {
+  const struct {
+    const char* tpl;
+    const char* url;
+    const char* output;
+  } cases[] = {
+      {"%{path[1]}|%{query[*]}", "example.com/%{query[*]}?x=1", "x=1|x=1"},
+      {"[%{query[b]}|%{query[a]}]", "example.com/p?a=1&b=%{query[a]}", "[1|1]"},
+      {"[%{query[b]}|%{query[a]}]", "example.com/p?a=%{query[b]}&b=2", "[2|%{query[b]}]"},
+      {"%{query[a]}%{query[a]}", "example.com/p?a=%{query[a]}", "%{query[a]}%{query[a]}"},
+  };
+  for (const auto& c : cases) {
+    LoadRecords(std::string("<url domain_lookup='example.com' fqdn_regex='(example\\.com)'"
+                            " path_regex='(.*)' query_fields='*' tp_template='") +
+                c.tpl + "'/>");
+    EXPECT_EQ(Outputs{c.output}, Apply(c.url)) << c.tpl << " " << c.url;
+  }
+}
+
+// Values that nest placeholders multiply the text; the expansion is cut.
+TEST_F(UrlTemplatesTest, NestedExpansionIsCut) {
   LoadRecords(
       "<url domain_lookup='example.com' fqdn_regex='(example\\.com)' path_regex='(.*)'"
-      " query_fields='*' tp_template='%{path[1]}|%{query[*]}'/>");
-  EXPECT_EQ(Outputs{"%{query[*]}|x=1"}, Apply("example.com/%{query[*]}?x=1"));
+      " query_fields='*' tp_template='%{path[1]}%{query[a]}%{query[b]}'/>");
+  std::string url = "example.com/";
+  for (int i = 0; i < 60; ++i) url += "%{query[a]}";
+  url += "?a=";
+  for (int i = 0; i < 60; ++i) url += "%{query[b]}";
+  url += "&b=" + std::string(500, 'v');
+  const Outputs outputs = Apply(url.c_str());
+  ASSERT_EQ(1u, outputs.size());
+  EXPECT_EQ(64u * 1024u, outputs[0].size());
+  EXPECT_EQ(std::string(200, 'v'), outputs[0].substr(0, 200));
 }
 
 TEST_F(UrlTemplatesTest, AtMostOneHundredOutputsPerTokenizer) {

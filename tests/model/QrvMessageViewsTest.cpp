@@ -92,6 +92,33 @@ TEST(Inline, QualifyingPartsAndNames) {
   EXPECT_EQ(m->getInlineCount(), 3);
 }
 
+// Names go to the server in clear: an attachment name is cut at its first ';', an inline
+// name is not, and only a quote pair around the whole name is removed, nothing trimmed.
+TEST(Attachments, NameCutsAndQuotePairs) {
+  const struct {
+    const char* value;       // after "Content-Disposition: attachment; filename=" / "inline; name="
+    const char* attachment;
+    const char* inlined;
+  } cases[] = {
+      {"\"report.pdf\"; size=10", "report.pdf", "\"report.pdf\"; size=10"},
+      {"\"in.txt\"; size=3", "in.txt", "\"in.txt\"; size=3"},  // its ends are no pair
+      {"\"abc", "\"abc", "\"abc"},                              // unclosed
+      {"\"q.pdf\" ; size=1", "\"q.pdf\" ", "\"q.pdf\" ; size=1"},  // a blank after the quote
+      {"\"\"", "", ""},
+      {"\"", "\"", "\""},
+      {"plain.txt", "plain.txt", "plain.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto attached = Parse("Content-Disposition: attachment; filename=" + std::string(c.value) +
+                          "\r\nContent-Transfer-Encoding: 8bit\r\n\r\nx\r\n");
+    EXPECT_EQ(Join(attached->getAttachmentNames()), c.attachment);
+    auto inlined = Parse("Content-Disposition: inline; name=" + std::string(c.value) +
+                         "\r\nContent-Transfer-Encoding: base64\r\n\r\neA==\r\n");
+    EXPECT_EQ(Join(inlined->getInlineNames()), c.inlined);
+  }
+}
+
 TEST(Attachments, LeafMessageCanBeAnAttachment) {
   auto m = Parse("Content-Type: application/zip; name=\"a.zip\"\r\nContent-Transfer-Encoding: base64\r\n\r\nUEsDBA==\r\n");
   EXPECT_EQ(Join(m->getAttachmentNames()), "a.zip");

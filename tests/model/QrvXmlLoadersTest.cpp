@@ -69,11 +69,23 @@ TEST(LoadFlatXml, ElementsAndAttributesBelowTheDocumentElement) {
                                             {"esc", "<&\xC3\xA9"}}));
 }
 
-TEST(LoadFlatXml, NestedParentKeepsOnlyTheFlatValues) {
-  const std::string doc = "<r><outer a=\"1\">lead<inner>v</inner>tail</outer></r>";
-  QrvStringMap map;
-  ASSERT_TRUE(map.LoadFlatXml(doc.data(), static_cast<int32_t>(doc.size())));
-  EXPECT_EQ(Sorted(EntriesOf(map)), (Entries{{"inner", "v"}, {"outer.a", "1"}}));
+// A parent's end tag finds no current name and stores the text after its last child under
+// the empty name.
+TEST(LoadFlatXml, NestedParentStoresItsTailUnderTheEmptyName) {
+  const struct {
+    std::string doc;
+    Entries entries;
+  } cases[] = {
+      {"<r><outer a=\"1\">lead<inner>v</inner>tail</outer></r>",
+       {{"", "tail"}, {"inner", "v"}, {"outer.a", "1"}}},
+      {"<r><a>x<b>y</b>z</a></r>", {{"", "z"}, {"b", "y"}}},
+      {"<r><a><b>y</b></a></r>", {{"", ""}, {"b", "y"}}},
+  };
+  for (const auto& c : cases) {
+    QrvStringMap map;
+    ASSERT_TRUE(map.LoadFlatXml(c.doc.data(), static_cast<int32_t>(c.doc.size())));
+    EXPECT_EQ(Sorted(EntriesOf(map)), c.entries) << c.doc;
+  }
 }
 
 TEST(LoadFlatXml, WhatWriteXmlWroteReadsBack) {

@@ -259,10 +259,17 @@ TEST(HttpClient, BadAddressesFailWithTheirCodes) {
       {refused, kHttpErrorCannotConnect},
   };
   HttpClient client("test");
+  // A request refused before any answer keeps the headers of the last answer.
+  TestHttpServer live([](const TestRequest&) { return Ok("x"); });
+  ASSERT_TRUE(live.Start());
+  ASSERT_EQ(client.Get(live.Url("/").c_str(), nullptr, 3000), 200);
+  const std::string previous = client.ResponseHeaders().CStr();
+  ASSERT_NE(previous.find("Content-Type: text/plain\r\n"), std::string::npos);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(client.Get(c.url.c_str(), nullptr, 3000), 0);
     EXPECT_EQ(client.LastError(), c.error);
+    EXPECT_EQ(client.ResponseHeaders().CStr(), previous);
   }
 }
 

@@ -2,6 +2,7 @@
 #include "support/QrvDirs.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,41 @@ TEST(DirectoryHelpers, ListTestAndRemoveWithoutFollowingLinks) {
   EXPECT_FALSE(PathExists(tree.c_str()));
   EXPECT_EQ(TestSandbox::Read(outside + "/keep"), "k");
   EXPECT_FALSE(RemoveDirectoryTree((box.root + "/never").c_str()));
+}
+
+// Depth is no limit, not even past the longest path the system takes: the chain is made
+// level by level relative to the one above, with a file and a link to outside at the bottom.
+TEST(DirectoryHelpers, RemovesTreesOfAnyDepth) {
+  TestSandbox box;
+  const std::string outside = box.root + "/outside";
+  ASSERT_TRUE(MakeDirs(outside.c_str()));
+  TestSandbox::Write(outside + "/keep", "k");
+  for (int depth : {1, 300, 2100}) {  // 2,100 levels of "d/" pass PATH_MAX
+    SCOPED_TRACE(depth);
+    const std::string tree = box.root + "/deep";
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    int fd = open(tree.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+      ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+      const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    const int file = openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+    ASSERT_EQ(symlinkat(outside.c_str(), fd, "link"), 0);
+    close(fd);
+    EXPECT_TRUE(RemoveDirectoryTree((tree + "/").c_str()));
+    EXPECT_FALSE(PathExists(tree.c_str()));
+    EXPECT_EQ(TestSandbox::Read(outside + "/keep"), "k");
+  }
+  // A path that is itself a link removes nothing, neither the link nor what it points to.
+  const std::string link = box.root + "/to-outside";
+  ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(RemoveDirectoryTree(link.c_str()));
+  EXPECT_EQ(TestSandbox::Read(outside + "/keep"), "k");
 }
 
 // A role-0 layout with its install directory from the registry and the user's data folder

@@ -109,17 +109,29 @@ TEST_F(ServerPaths, RegistryStringsFitTheBuffer) {
 }
 
 TEST_F(ServerPaths, InstallPathAndDataDirectory) {
-  QrvString out;
-  EXPECT_FALSE(Utils::GetServerInstallPath(out));
-  EXPECT_FALSE(Utils::GetServerDataDir(out));
-  SetMachineString(kServerKey, "installPath", "");
-  EXPECT_FALSE(Utils::GetServerInstallPath(out));  // an empty path is no path
-
   fs::path install = env.Dir() / "gw";
   fs::create_directories(install);
-  SetMachineString(kServerKey, "installPath", env.Dir().string() + "\\gw\\\\");
-  ASSERT_TRUE(Utils::GetServerInstallPath(out));
-  EXPECT_EQ(std::string(out.CStr()), install.string());
+  const struct {
+    const char* name;   // the value written under the key, null for none (no key at all)
+    std::string value;
+    bool found;
+    std::string out;
+  } steps[] = {
+      {nullptr, "", false, "old"},  // no key: the caller's text stays
+      {"other", "x", true, ""},     // the key without the value reads as empty
+      {"installPath", "", true, ""},
+      {"installPath", env.Dir().string() + "\\gw\\\\", true, install.string()},
+  };
+  for (const auto& step : steps) {
+    Utils::ResetServerPathCaches();
+    if (step.name != nullptr) SetMachineString(kServerKey, step.name, step.value);
+    QrvString out("old");
+    EXPECT_EQ(Utils::GetServerInstallPath(out), step.found) << step.value;
+    EXPECT_EQ(std::string(out.CStr()), step.out) << step.value;
+    // Without a usable install path there is no data directory.
+    if (step.out.empty() || step.out == "old") EXPECT_FALSE(Utils::GetServerDataDir(out));
+  }
+  QrvString out;
 
   struct Case {
     const char* xml;  // null: no datadir.xml
