@@ -202,8 +202,9 @@ TEST(DocWordsTest, HostileShapesKeepTheTokenAndQueueBounds) {
       for (int32_t size : {16, 191}) {
         const Tokens tokens = Tokenize(c.text, mode, nullptr, size);
         EXPECT_LE(tokens.size(), 10000u) << c.name;
-        if (c.oneWord && c.text.size() <= static_cast<size_t>(DocWords::kMaxWord))
+        if (c.oneWord && c.text.size() <= static_cast<size_t>(DocWords::kMaxWord)) {
           EXPECT_LE(tokens.size(), static_cast<size_t>(DocWords::kQueueSize)) << c.name;
+        }
         for (const auto& t : tokens) EXPECT_LT(t.second.size(), static_cast<size_t>(size)) << c.name;
       }
     }
