@@ -66,8 +66,12 @@ TEST(ObscureCommand, OptionsAndErrorsFollowTheConventions) {
     int status = -1;
     const std::string out = RunShell(kQrv + c.command, &status);
     EXPECT_EQ(c.status, status) << c.command;
-    if (c.out != nullptr) EXPECT_EQ(c.out, out) << c.command;
-    if (c.status == 0) EXPECT_EQ(0u, out.rfind("Usage: qrv ", 0)) << c.command;
+    if (c.out != nullptr) {
+      EXPECT_EQ(c.out, out) << c.command;
+    }
+    if (c.status == 0) {
+      EXPECT_EQ(0u, out.rfind("Usage: qrv ", 0)) << c.command;
+    }
   }
   int status = -1;
   const std::string err = RunShell(kQrv + " unobscure abc 2>&1 >/dev/null", &status);

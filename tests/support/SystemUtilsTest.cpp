@@ -129,7 +129,9 @@ TEST_F(ServerPaths, InstallPathAndDataDirectory) {
     EXPECT_EQ(Utils::GetServerInstallPath(out), step.found) << step.value;
     EXPECT_EQ(std::string(out.CStr()), step.out) << step.value;
     // Without a usable install path there is no data directory.
-    if (step.out.empty() || step.out == "old") EXPECT_FALSE(Utils::GetServerDataDir(out));
+    if (step.out.empty() || step.out == "old") {
+      EXPECT_FALSE(Utils::GetServerDataDir(out));
+    }
   }
   QrvString out;
 
