@@ -1,8 +1,9 @@
-# Writes OUT, a C++ source defining one byte array per file: FILES is a list of
-# "symbol=path" pairs; each gives `extern const unsigned char symbol[]` and
+# Writes OUT, a C++ source defining one byte array per file: FILES is a '|'-separated list
+# of "symbol=path" pairs; each gives `extern const unsigned char symbol[]` and
 # `extern const int symbol_size`. Run with cmake -P.
 set(_text "// Generated from the files in resources/; do not edit.\n")
-foreach(_pair IN LISTS FILES)
+string(REPLACE "|" ";" _pairs "${FILES}")
+foreach(_pair IN LISTS _pairs)
   string(REPLACE "=" ";" _parts "${_pair}")
   list(GET _parts 0 _name)
   list(GET _parts 1 _path)

@@ -105,10 +105,10 @@ HRESULT DllGetClassObject(const QrvIid* clsid, const QrvIid* iid, void** out) {
   return g_factory.QueryInterface(iid, out);
 }
 
-// S_OK when no object, no lock and no report thread of the module is left; a report still
-// in flight runs the module's code and keeps it loaded.
+// S_OK when no object, no lock and no thread of the module is left; a report still in
+// flight runs the module's code and keeps it loaded.
 HRESULT DllCanUnloadNow() {
-  bool idle = g_objects.load() == 0 && g_locks.load() == 0 && Thread::ReapFinished() == 0;
+  bool idle = g_objects.load() == 0 && g_locks.load() == 0 && Thread::LiveCount() == 0;
   return idle ? S_OK : S_FALSE;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,12 @@ void OutlookHost::Watch(const std::string& folder, HostItems* items) {
     if (std::find(watched.items.begin(), watched.items.end(), items) == watched.items.end())
       watched.items.push_back(items);
   }
+}
+
+size_t OutlookHost::WatchedFolderCount() const {
+  std::set<std::string> folders;
+  for (const auto& [wd, watched] : m_watches) folders.insert(watched.dir.substr(0, watched.dir.rfind('/')));
+  return folders.size();
 }
 
 void OutlookHost::Unwatch(HostItems* items) {

@@ -65,6 +65,8 @@ class OutlookHost {
   // and delivers ItemAdd for each. Returns the number of items delivered.
   int PumpEvents(int timeoutMs);
   int EventFd() const { return m_inotify; }
+  // Folders whose Items have ItemAdd sinks.
+  size_t WatchedFolderCount() const;
 
   // Called with (path, event) for "mapi" (an item's message was taken), "moved" (with the
   // new path in detail) and "move-failed" (with the reason).

@@ -2,28 +2,28 @@
 #include "net/ReportOutcomes.h"
 
 #include <mutex>
-#include <vector>
 
 namespace {
 
+// Static storage, never freed or destroyed: a report thread may end while the program exits,
+// and a module keeps nothing on the heap after it is unloaded. Pages never written stay free.
 std::mutex g_lock;
-std::vector<int32_t>& Statuses() {
-  static auto* statuses = new std::vector<int32_t>();  // never destroyed: threads may outlive exit
-  return *statuses;
-}
+int32_t g_statuses[kMaxRecordedReports];
 int64_t g_count = 0;
+
+bool Recorded(int64_t index) { return index >= 0 && index < g_count && index < kMaxRecordedReports; }
 
 }  // namespace
 
 int64_t ReportOutcomeBegin() {
   std::lock_guard<std::mutex> hold(g_lock);
-  if (g_count < kMaxRecordedReports) Statuses().push_back(0);
+  if (g_count < kMaxRecordedReports) g_statuses[g_count] = 0;
   return g_count++;
 }
 
 void ReportOutcomeEnd(int64_t index, int32_t status) {
   std::lock_guard<std::mutex> hold(g_lock);
-  if (index >= 0 && index < static_cast<int64_t>(Statuses().size())) Statuses()[index] = status;
+  if (Recorded(index)) g_statuses[index] = status;
 }
 
 int64_t ReportOutcomeCount() {
@@ -33,6 +33,5 @@ int64_t ReportOutcomeCount() {
 
 int32_t ReportOutcomeStatus(int64_t index) {
   std::lock_guard<std::mutex> hold(g_lock);
-  if (index < 0 || index >= static_cast<int64_t>(Statuses().size())) return -1;
-  return Statuses()[index];
+  return Recorded(index) ? g_statuses[index] : -1;
 }
