@@ -113,6 +113,10 @@ bool MoveMessageFile(const std::string& path, const std::string& targetFolder,
                      std::string* newPath, std::string* error) {
   std::string name = BaseName(path);
   std::string dir = targetFolder + "/cur/";
+  if (path == dir + name) {  // already there: moving an item into its own folder keeps it
+    if (newPath != nullptr) *newPath = path;
+    return true;
+  }
   for (int attempt = 0; attempt < kMaxRenameAttempts; ++attempt) {
     std::string target = dir + (attempt == 0 ? name : Renamed(name, attempt));
     // One rename that fails instead of replacing: the file is in exactly one place.
