@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "capture/CompressedRtf.h"
 #include "capture/HtmlRtfEncapsulation.h"
 #include "capture/RtfHtml.h"
+#include "platform/CompressedRtf.h"
 
 namespace {
 

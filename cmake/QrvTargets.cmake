@@ -1,8 +1,31 @@
-# One static library per subsystem: every .cpp below src/<dir>/ belongs to qrv_<dir>.
-# Subsystems call into each other in both directions at link level (support uses the
-# model's strings, the model traces through support), so programs and tests link the
-# whole set through one rescanned link group: qrv::all.
-set(QRV_SUBSYSTEMS platform support model analyzers thumbprints capture net addrbook addin host)
+# One static library per subsystem: every .cpp below src/<dir>/ belongs to qrv_<dir>. The
+# subsystems are layers, lowest first; each library links only the layer right below it (and
+# so, through it, every lower one), never one above. addin and addrbook share a layer and do
+# not use each other. A test program links only its own subsystem's library, so a reference
+# to a layer above fails to link; tools/check_layers.cmake refuses such an #include before the
+# libraries build.
+set(QRV_SUBSYSTEMS model platform support analyzers thumbprints capture net addin addrbook host)
+set(QRV_LAYER_BELOW_platform model)
+set(QRV_LAYER_BELOW_support platform)
+set(QRV_LAYER_BELOW_analyzers support)
+set(QRV_LAYER_BELOW_thumbprints analyzers)
+set(QRV_LAYER_BELOW_capture thumbprints)
+set(QRV_LAYER_BELOW_net capture)
+set(QRV_LAYER_BELOW_addin net)
+set(QRV_LAYER_BELOW_addrbook net)
+set(QRV_LAYER_BELOW_host addin addrbook)
+
+# The include check runs before any library is compiled and again whenever a source changes.
+file(GLOB_RECURSE _qrv_layer_sources CONFIGURE_DEPENDS
+  ${QRV_SOURCE_DIR}/src/*.cpp ${QRV_SOURCE_DIR}/src/*.h ${QRV_SOURCE_DIR}/src/*.inc)
+set(_qrv_layer_stamp ${CMAKE_BINARY_DIR}/check_layers.stamp)
+add_custom_command(OUTPUT ${_qrv_layer_stamp}
+  COMMAND ${CMAKE_COMMAND} -DQRV_SOURCE_DIR=${QRV_SOURCE_DIR}
+    "-DQRV_LAYERS=model:platform:support:analyzers:thumbprints:capture:net:addin,addrbook:host:apps"
+    -DSTAMP=${_qrv_layer_stamp} -P ${QRV_SOURCE_DIR}/cmake/CheckLayers.cmake
+  DEPENDS ${_qrv_layer_sources} ${QRV_SOURCE_DIR}/cmake/CheckLayers.cmake
+  COMMENT "Checking that includes run down the layers" VERBATIM)
+add_custom_target(qrv_check_layers DEPENDS ${_qrv_layer_stamp})
 
 # libcurl and libmicrohttpd are opened with dlopen when the network is first used
 # (src/net/NetLibraries.h), so that start-up does not pay for their many dependencies:
@@ -24,9 +47,30 @@ function(qrv_subsystem name)
   target_include_directories(qrv_${name} PUBLIC ${QRV_SOURCE_DIR}/src)
   target_compile_definitions(qrv_${name} PUBLIC
     QRV_SOURCE_DIR="${QRV_SOURCE_DIR}" QRV_DATA_DIR="${QRV_SOURCE_DIR}/data")
+  foreach(_below IN LISTS QRV_LAYER_BELOW_${name})
+    target_link_libraries(qrv_${name} PUBLIC qrv_${_below})
+  endforeach()
   target_link_libraries(qrv_${name} PUBLIC
     ZLIB::ZLIB OpenSSL::Crypto EXPAT::EXPAT qrv_net_headers PkgConfig::PCRE2 PkgConfig::GSF
     Threads::Threads ${CMAKE_DL_LIBS})
+  add_dependencies(qrv_${name} qrv_check_layers)
+endfunction()
+
+# The libraries a program needs, from the folders its sources #include ("model/...",
+# "thumbprints/..."): each named folder's library, which brings the layers below it.
+function(qrv_link_included target)
+  set(_libs)
+  foreach(_src IN LISTS ARGN)
+    file(STRINGS ${_src} _lines REGEX "^#include \"[a-z]+/")
+    foreach(_line IN LISTS _lines)
+      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" _dir "${_line}")
+      if(_dir IN_LIST QRV_SUBSYSTEMS)
+        list(APPEND _libs qrv_${_dir})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _libs)
+  target_link_libraries(${target} PRIVATE ${_libs})
 endfunction()
 
 # Tests of one subsystem: tests/<dir>/*.cpp make the executable test_<dir>.
@@ -36,7 +80,10 @@ function(qrv_test_dir name)
     return()
   endif()
   add_executable(test_${name} ${_srcs} ${QRV_SOURCE_DIR}/tests/TestHome.cpp)
-  target_link_libraries(test_${name} PRIVATE qrv_all GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET qrv_${name})
+    target_link_libraries(test_${name} PRIVATE qrv_${name})
+  endif()
+  target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     QRV_TEST_DATA="${QRV_SOURCE_DIR}/tests/data" QRV_SHARED_DIR="${QRV_SHARED_DIR}"
     QRV_BINARY_DIR="${CMAKE_BINARY_DIR}")

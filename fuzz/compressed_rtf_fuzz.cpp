@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "capture/CompressedRtf.h"
+#include "platform/CompressedRtf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string rtf;

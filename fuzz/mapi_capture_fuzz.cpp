@@ -5,8 +5,8 @@
 #include <string>
 
 #include "capture/MapiCapture.h"
+#include "host/MessageFileOpen.h"
 #include "model/QrvMessage.h"
-#include "platform/MessagePropertyStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<IMessage> item =

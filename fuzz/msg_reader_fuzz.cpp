@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/MsgFileStore.h"
+#include "host/MsgFileStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<IMessage> message =

@@ -1,10 +1,10 @@
 // The add-in's host services.
 #include "addin/COutlookShimServices.h"
 
+#include "analyzers/IpAddressClasses.h"
 #include "model/QrvHashTable.h"
 #include "net/Deployment.h"
 #include "net/ThumbprintReport.h"
-#include "support/SystemUtils.h"
 
 // The engine created next reads the private-address list from the gateway's data directory
 // when the machine has one.

@@ -6,7 +6,7 @@
 // to the report submission and returns at once.
 #pragma once
 
-#include "addin/QrvShimServices.h"
+#include "support/QrvShimServices.h"
 
 class QrvStringMap;
 

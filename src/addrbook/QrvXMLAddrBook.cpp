@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "addrbook/QrvAddrBook.h"
-#include "platform/PosixIo.h"
 #include "addrbook/XmlAddrHash.h"
 #include "model/HeaderFields.h"
+#include "model/QrvTrace.h"
+#include "platform/PosixIo.h"
 #include "support/FileUtils.h"
 #include "support/QrvDirs.h"
-#include "support/QrvTrace.h"
 
 namespace {
 

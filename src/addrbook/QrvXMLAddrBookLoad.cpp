@@ -16,11 +16,11 @@
 #include <cstring>
 #include <new>
 
-#include "addin/QrvShimServices.h"
 #include "addrbook/QrvAddrBook.h"
 #include "addrbook/XmlAddrHash.h"
 #include "support/FileUtils.h"
 #include "support/QrvDirs.h"
+#include "support/QrvShimServices.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <sstream>
 #include <vector>
 
+#include "analyzers/ObscuredText.h"
 #include "analyzers/Pcre2Regex.h"
-#include "thumbprints/ObscuredText.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/QrvXmlParserEx.h"
+#include "support/SystemUtils.h"
 
 namespace {
 
@@ -153,6 +154,15 @@ QrvString PrivateIpListPath() {
   std::lock_guard<std::mutex> guard(list.lock);
   std::string path = list.path.empty() ? DefaultPath() : list.path;
   return QrvString(path.c_str());
+}
+
+bool Utils::UseServerPrivateIpList() {
+  QrvString path;
+  if (!GetServerDataDir(path)) return false;
+  path.EnsureTrailingSlash();
+  path.Append("privateiplist.xml");
+  SetPrivateIpListPath(path.CStr());
+  return true;
 }
 
 bool IsNumericHost(const QrvString& host) {

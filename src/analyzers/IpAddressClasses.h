@@ -32,6 +32,14 @@ bool IsReservedAddress(const char* text, int32_t length);
 void SetPrivateIpListPath(const char* path);
 QrvString PrivateIpListPath();
 
+namespace Utils {
+// Points the private-address list at privateiplist.xml in the gateway's data directory
+// (support's Utils::GetServerDataDir) when there is one; otherwise the list keeps its
+// default place. True when the path was set. It lives here, above the support layer, so
+// that support never reaches up into the analyzers.
+bool UseServerPrivateIpList();
+}  // namespace Utils
+
 // True when host is not empty, has fewer than four '.', and consists of digits, 'a'-'f',
 // '.', and 'x' right after a '0' at the start or after a '.'.
 bool IsNumericHost(const QrvString& host);

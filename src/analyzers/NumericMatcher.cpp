@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
+#include "analyzers/ObscuredText.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
-#include "thumbprints/ObscuredText.h"
 
 namespace {
 

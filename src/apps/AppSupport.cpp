@@ -10,8 +10,8 @@
 
 #include "addin/DataDirShimServices.h"
 #include "capture/MapiCapture.h"
+#include "host/MessageFileOpen.h"
 #include "model/QrvMessage.h"
-#include "platform/MessagePropertyStore.h"
 
 
 namespace {

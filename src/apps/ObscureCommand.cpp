@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "analyzers/DataFileSources.h"
+#include "analyzers/ObscuredText.h"
 #include "apps/Subcommand.h"
-#include "thumbprints/ObscuredText.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "analyzers/LanguageDetection.h"
-#include "capture/CompressedRtf.h"
 #include "capture/RtfHtml.h"
 #include "model/QrvLocaleMaps.h"
 #include "model/QrvMessage.h"
+#include "platform/CompressedRtf.h"
 #include "platform/MessageCodePages.h"
 #include "platform/MessagePropertyStore.h"
 #include "support/Log.h"

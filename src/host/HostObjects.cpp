@@ -14,6 +14,7 @@
 #include "host/HostMapiMessage.h"
 #include "host/MaildirStore.h"
 #include "host/OutlookHost.h"
+#include "host/MessageFileOpen.h"
 #include "platform/MessagePropertyStore.h"
 
 // A private id through which the host recognises its own folders when the add-in hands one

@@ -1,5 +1,7 @@
-// QrvMessage: construction, subject, identity, dates, addresses, bodies, rendered text,
-// charsets, sender IP and thumbprints. Attachments and inline parts: QrvMessageParts.cpp.
+// QrvMessage: construction, subject, identity, dates, addresses, bodies, charsets and the
+// language. Attachments and inline parts: QrvMessageParts.cpp. The views made with the
+// engine's parts (rendered text, image lists, sender IP, thumbprints, prepareAll):
+// thumbprints/QrvMessageEngineViews.cpp.
 #include "model/QrvMessage.h"
 
 #include <cctype>
@@ -7,14 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analyzers/IpAddressClasses.h"
 #include "model/Conversions.h"
 #include "model/HeaderFields.h"
 #include "model/MimeText.h"
 #include "model/QrvDateTime.h"
 #include "model/QrvMimeUtil.h"
-#include "thumbprints/HtmlTextRenderer.h"
-#include "thumbprints/MessageThumbprints.h"
 
 QrvMessage::QrvMessage()
     : m_attachContents(std::free), m_inlineContents(std::free) {}
@@ -203,46 +202,6 @@ const QrvString& QrvMessage::getHtmlCharset() {
   return m_htmlCharset;
 }
 
-// Variant 0 is the visible-only rendering, variant 1 keeps hidden content. When the other
-// variant was rendered and met no hidden content, its text stands for this one too.
-const QrvString& QrvMessage::getRenderedText(int variant) {
-  const int v = variant == 1 ? 1 : 0;
-  if (m_renderedDone[v]) return m_rendered[v];
-  m_renderedDone[v] = true;
-  const int other = 1 - v;
-  if (m_renderedDone[other] && m_renderer != nullptr && !m_renderer->HasHiddenContent()) {
-    m_rendered[v].Assign(m_rendered[other]);
-    return m_rendered[v];
-  }
-  if (!hasHtml()) return m_rendered[v];
-  const QrvString& html = getHtmlText();
-  if (html.IsEmpty()) return m_rendered[v];
-  if (m_renderer == nullptr) m_renderer = std::make_unique<HtmlTextRenderer>();
-  m_renderer->RenderHtml(html.CStr(), html.Length(), v == 0);
-  m_rendered[v].Assign(*m_renderer);
-  return m_rendered[v];
-}
-
-const QrvUtf16String& QrvMessage::getRenderedTextUtf16(int variant) {
-  const int v = variant == 1 ? 1 : 0;
-  if (!m_renderedUtf16Done[v]) {
-    m_renderedUtf16Done[v] = true;
-    Utils::ConvertUtf8QrvStringToUtf16(&getRenderedText(v), &m_renderedUtf16[v]);
-  }
-  return m_renderedUtf16[v];
-}
-
-const QrvString& QrvMessage::getRenderedTextLatin1(int variant) {
-  const int v = variant == 1 ? 1 : 0;
-  if (!m_renderedLatin1Done[v]) {
-    m_renderedLatin1Done[v] = true;
-    Utils::ConvertUtf8QrvStringToIso8859_1(&getRenderedText(v), &m_renderedLatin1[v]);
-  }
-  return m_renderedLatin1[v];
-}
-
-HtmlTextRenderer* QrvMessage::getHtmlRenderer() { return m_renderer.get(); }
-
 // ---- Charsets ---------------------------------------------------------------------------
 
 static void AddCharset(QrvStringVector& list, const QrvString& candidate) {
@@ -289,28 +248,7 @@ const QrvStringVector& QrvMessage::getCharsets() {
   return m_charsets;
 }
 
-// ---- Sender IP, language, thumbprints ----------------------------------------------------
-
-static bool IsPublicDottedQuad(const char* ip) {
-  int a = -1, b = -1, c = -1, d = -1;
-  if (ip == nullptr || std::sscanf(ip, "%d.%d.%d.%d", &a, &b, &c, &d) != 4) return false;
-  for (int part : {a, b, c, d})
-    if (part < 0 || part > 255) return false;
-  return !IsReservedAddress(ip, 0);
-}
-
-const QrvString& QrvMessage::getSenderIp() {
-  if (!m_senderIp.IsEmpty()) return m_senderIp;
-  QrvStringVector* received = getHeaders("received");
-  for (int32_t i = 0; i < received->Count() && m_senderIp.IsEmpty(); ++i) {
-    QrvStringMap* fields = parseReceived(received->At(i)->CStr(), true);
-    const char* ip = fields->Get("from.ip");
-    if (IsPublicDottedQuad(ip)) m_senderIp.Assign(ip);
-    delete fields;
-  }
-  delete received;
-  return m_senderIp;
-}
+// ---- Language ----------------------------------------------------
 
 const char* QrvMessage::getLanguageName() const { return getLanguageName(m_languageMask); }
 
@@ -335,26 +273,4 @@ const char* QrvMessage::getLanguageName(int32_t mask) {
     case 0x10000: return "unkwn";
     default: return "other";
   }
-}
-
-QrvStringMap* QrvMessage::getThumbprints(MessageThumbprints* engine, int language, bool profile) {
-  if (m_thumbprints.IsEmpty() && engine != nullptr)
-    engine->ComputeThumbprints(this, &m_thumbprints, language, profile);
-  return &m_thumbprints;
-}
-
-void QrvMessage::prepareAll() {
-  getAttachmentNames();
-  getInlineNames();
-  getAttachmentCategories();
-  getAttachmentContent(0, nullptr);
-  getInlineContent(0, nullptr);
-  getDecodedSubject();
-  getSubjectLatin1();
-  getCharsets();
-  getSubjectUtf16();
-  getPlainTextLatin1();
-  getRenderedText(0);
-  getPlainTextUtf16();
-  getRenderedTextUtf16(0);
 }

@@ -8,6 +8,11 @@
 //
 // Every message is untrusted input: any byte sequence parses into a tree and every view
 // can be computed on it without crashing or reading outside a buffer.
+//
+// Views marked "engine layer" need the HTML renderer, file signatures, image recognition, the
+// reserved-address test or the engine, which sit above the model. They are declared here so callers ask the one
+// message, and defined in thumbprints/QrvMessageEngineViews.cpp: using them links
+// qrv_thumbprints.
 #pragma once
 
 #include <cstdint>
@@ -68,13 +73,13 @@ class QrvMessage : public QrvMimeBodyPart {
   const QrvString& getHtmlText();              // UTF-8
   // The charset named by "charset=" inside the HTML body, or empty.
   const QrvString& getHtmlCharset();
-  // Rendered HTML text: variant 0 leaves hidden content out, variant 1 keeps it. Any other
-  // variant counts as 0.
+  // Rendered HTML text (engine layer): variant 0 leaves hidden content out, variant 1 keeps
+  // it. Any other variant counts as 0.
   const QrvString& getRenderedText(int variant);
   const QrvUtf16String& getRenderedTextUtf16(int variant);
   const QrvString& getRenderedTextLatin1(int variant);
-  // The renderer of the last rendering (links, feature list), or null when there was no
-  // HTML rendered yet. Owned by the message.
+  // The renderer of the last rendering (links, feature list; engine layer), or null when
+  // there was no HTML rendered yet. Owned by the message.
   HtmlTextRenderer* getHtmlRenderer();
   // Charsets named anywhere in the message, lower case, first-seen order.
   const QrvStringVector& getCharsets();
@@ -92,18 +97,20 @@ class QrvMessage : public QrvMimeBodyPart {
   // entry whose transfer encoding is not handled is empty (non-null, length 0).
   const char* getAttachmentContent(int32_t i, int32_t* outLength);
   const char* getInlineContent(int32_t i, int32_t* outLength);
-  // File-signature category, extension and description per recognised attachment.
+  // File-signature category, extension and description per recognised attachment (engine
+  // layer).
   const QrvStringVector& getAttachmentCategories();
   const QrvStringVector& getAttachmentExtensions();
   const QrvStringVector& getAttachmentDescriptions();
-  // Image type codes and part indexes (decimal texts) of recognised images.
+  // Image type codes and part indexes (decimal texts) of recognised images (engine layer).
   const QrvStringVector& getInlineImageTypes();
   const QrvStringVector& getInlineImageIndexes();
   const QrvStringVector& getAttachmentImageTypes();
   const QrvStringVector& getAttachmentImageIndexes();
 
   // ---- Sender, language, flags --------------------------------------------------------
-  // IP of the first Received field whose "from.ip" is a public dotted quad; empty if none.
+  // IP of the first Received field whose "from.ip" is a public dotted quad; empty if none
+  // (engine layer).
   const QrvString& getSenderIp();
   int32_t getLanguageMask() const { return m_languageMask; }
   void setLanguageMask(int32_t mask) { m_languageMask = mask; }
@@ -117,13 +124,13 @@ class QrvMessage : public QrvMimeBodyPart {
 
   // ---- Thumbprints --------------------------------------------------------------------
   // When the table is empty and engine is not null, asks the engine to fill it (once);
-  // returns the table either way. The table belongs to the message.
+  // returns the table either way. The table belongs to the message (engine layer).
   QrvStringMap* getThumbprints(MessageThumbprints* engine, int language, bool profile);
   // Work space for the thumbprint engine: a string set and two scratch strings.
   QrvStringMap& getEngineStrings() { return m_engineStrings; }
   QrvString& getScratch(int i) { return i == 0 ? m_scratch0 : m_scratch1; }
 
-  // Computes the views the engine reads, in a fixed order.
+  // Computes the views the engine reads, in a fixed order (engine layer).
   void prepareAll();
 
  private:
@@ -172,7 +179,10 @@ class QrvMessage : public QrvMimeBodyPart {
   QrvString m_htmlCharset;
   bool m_charsetsDone = false;
   QrvStringVector m_charsets;
-  std::unique_ptr<HtmlTextRenderer> m_renderer;
+  // The renderer is made and deleted through the deleter stored with it, by the thumbprint
+  // layer that defines the rendered views; the model never needs its definition.
+  using RendererOwner = std::unique_ptr<HtmlTextRenderer, void (*)(HtmlTextRenderer*)>;
+  RendererOwner m_renderer{nullptr, nullptr};
   QrvStringMap m_engineStrings;
   QrvString m_scratch0, m_scratch1;
   QrvStringMap m_thumbprints;

@@ -1,4 +1,4 @@
-// QrvMessage: attachment and inline-part lists, their contents, file signatures and images.
+// QrvMessage: attachment and inline-part lists and their contents.
 //
 // Both lists come from one pre-order walk over the leaves of the tree; each list keeps at
 // most kMaxListedParts leaves, so a message of many tiny parts cannot grow them without
@@ -10,12 +10,10 @@
 #include "model/MimeText.h"
 #include "model/QrvMessage.h"
 #include "model/TransferEncodings.h"
-#include "thumbprints/ImageThumbprints.h"
 
 namespace {
 
 constexpr size_t kMaxListedParts = 1000;  // leaves remembered per list
-constexpr int32_t kSignatureBytes = 40;   // bytes of an attachment matched against signatures
 
 bool StartsWithAny(const QrvString& value, std::initializer_list<const char*> prefixes) {
   for (const char* prefix : prefixes)
@@ -209,80 +207,4 @@ const char* QrvMessage::getInlineContent(int32_t i, int32_t* outLength) {
     computeContents(false);
   }
   return ContentAt(m_inlineContents, m_inlineLengths, i, outLength);
-}
-
-void QrvMessage::computeSignatures() {
-  m_signaturesDone = true;
-  for (int32_t i = 0; i < getAttachmentCount(); ++i) {
-    int32_t length = 0;
-    const char* content = getAttachmentContent(i, &length);
-    if (content == nullptr || length <= 0) continue;
-    QrvString category, extension, description;
-    if (!MatchFileSignature(reinterpret_cast<const uint8_t*>(content),
-                            length < kSignatureBytes ? length : kSignatureBytes, category,
-                            extension, description))
-      continue;
-    m_categories.Push(new QrvString(category));
-    m_extensions.Push(new QrvString(extension));
-    m_descriptions.Push(new QrvString(description));
-  }
-}
-
-const QrvStringVector& QrvMessage::getAttachmentCategories() {
-  if (!m_signaturesDone) computeSignatures();
-  return m_categories;
-}
-const QrvStringVector& QrvMessage::getAttachmentExtensions() {
-  if (!m_signaturesDone) computeSignatures();
-  return m_extensions;
-}
-const QrvStringVector& QrvMessage::getAttachmentDescriptions() {
-  if (!m_signaturesDone) computeSignatures();
-  return m_descriptions;
-}
-
-void QrvMessage::computeImages(bool attachments) {
-  const int32_t count = attachments ? getAttachmentCount() : getInlineCount();
-  const QrvStringVector& names = attachments ? m_attachNames : m_inlineNames;
-  QrvStringVector& types = attachments ? m_attachImageTypes : m_inlineImageTypes;
-  QrvStringVector& indexes = attachments ? m_attachImageIndexes : m_inlineImageIndexes;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t length = 0;
-    const char* content = attachments ? getAttachmentContent(i, &length) : getInlineContent(i, &length);
-    if (content == nullptr || length <= 0) continue;
-    int type = 0;
-    bool sameType = false;
-    if (!RecogniseImage(names.At(i)->CStr(), reinterpret_cast<const uint8_t*>(content), length,
-                        &type, &sameType))
-      continue;
-    QrvString* typeText = new QrvString();
-    typeText->AssignInt(type);
-    types.Push(typeText);
-    QrvString* indexText = new QrvString();
-    indexText->AssignInt(i);
-    indexes.Push(indexText);
-  }
-}
-
-const QrvStringVector& QrvMessage::getInlineImageTypes() {
-  if (!m_inlineImagesDone) {
-    m_inlineImagesDone = true;
-    computeImages(false);
-  }
-  return m_inlineImageTypes;
-}
-const QrvStringVector& QrvMessage::getInlineImageIndexes() {
-  getInlineImageTypes();
-  return m_inlineImageIndexes;
-}
-const QrvStringVector& QrvMessage::getAttachmentImageTypes() {
-  if (!m_attachImagesDone) {
-    m_attachImagesDone = true;
-    computeImages(true);
-  }
-  return m_attachImageTypes;
-}
-const QrvStringVector& QrvMessage::getAttachmentImageIndexes() {
-  getAttachmentImageTypes();
-  return m_attachImageIndexes;
 }

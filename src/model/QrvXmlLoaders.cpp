@@ -19,8 +19,8 @@
 
 #include "model/QrvHashTable.h"
 #include "model/QrvString.h"
+#include "model/QrvTrace.h"
 #include "model/QrvVector.h"
-#include "support/QrvTrace.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "support/QrvTrace.h"
+#include "model/QrvTrace.h"
 
 #define QRV_XML_TRACE(level, format, ...) \
   QrvVLog(level, "%s(%d): " format, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

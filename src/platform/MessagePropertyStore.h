@@ -7,8 +7,9 @@
 // 8-bit text is read through the message's code page (PR_MESSAGE_CODEPAGE, else
 // PR_INTERNET_CPID, else windows-1252) and Unicode text is written back into it.
 //
-// Implementations: .msg files (MsgFileStore.h) and RFC 822 files (Rfc822Store.h);
-// OpenMessageFile picks one from the file's first bytes.
+// Implementations live with the Outlook stand-in: .msg files (host/MsgFileStore.h) and
+// RFC 822 files (host/Rfc822Store.h); host/MessageFileOpen.h picks one from a file's first
+// bytes.
 #pragma once
 
 #include <cstdint>
@@ -195,8 +196,3 @@ std::unique_ptr<IStream> NewMemoryStream(std::string bytes);
 
 // Reads one property: S_OK with the value, or the error the store gave for it.
 HRESULT HrGetOneProp(IMAPIProp* object, uint32_t tag, SPropValue* value);
-
-// Opens a .msg file (Compound File signature) or an RFC 822 file as a message. Null when
-// the file cannot be read or is not a usable message; *error (optional) then says why.
-std::unique_ptr<IMessage> OpenMessageFile(const char* path, std::string* error = nullptr);
-std::unique_ptr<IMessage> OpenMessageBytes(std::string bytes, std::string* error = nullptr);

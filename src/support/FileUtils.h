@@ -4,7 +4,7 @@
 // tracing realloc.
 //
 // Every function reports failure through its result (null, false, -1 or 0 as stated) and
-// through traces to the trace sink (support/QrvTrace.h, lines "utils(LINE) Function: ...");
+// through traces to the trace sink (model/QrvTrace.h, lines "utils(LINE) Function: ...");
 // none throws. Times are seconds since 1970 (UTC) unless stated otherwise.
 #pragma once
 

@@ -10,7 +10,7 @@
 // it last saw, so the file of whoever took a stale lock over is left alone.
 //
 // Paths of lock files come from QrvDirs::GetLockFilePath. Nothing here throws; failures are
-// results plus traces (levels as in support/QrvTrace.h).
+// results plus traces (levels as in model/QrvTrace.h).
 #pragma once
 
 #include <cstdint>

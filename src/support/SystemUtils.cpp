@@ -11,7 +11,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "analyzers/IpAddressClasses.h"
 #include "support/FileUtils.h"
 #include "support/ProcessUtils.h"
 #include "support/UtilsTrace.h"
@@ -188,15 +187,6 @@ void ResetServerPathCaches() {
   std::lock_guard<std::mutex> guard(g_cacheLock);
   g_installPath.Clear();
   g_dataDir.Clear();
-}
-
-bool UseServerPrivateIpList() {
-  QrvString path;
-  if (!GetServerDataDir(path)) return false;
-  path.EnsureTrailingSlash();
-  path.Append("privateiplist.xml");
-  SetPrivateIpListPath(path.CStr());
-  return true;
 }
 
 }  // namespace Utils

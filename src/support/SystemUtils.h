@@ -35,11 +35,6 @@ bool GetServerDataDir(QrvString& out);
 // Forgets the cached gateway paths (tests).
 void ResetServerPathCaches();
 
-// Points the private-address list of the IP address classes at privateiplist.xml in the
-// gateway's data directory when there is one; otherwise the list keeps its default place.
-// True when the path was set.
-bool UseServerPrivateIpList();
-
 }  // namespace Utils
 
 // Reads a string value into a 500-byte buffer. Any null argument: "ERROR: bad arg to

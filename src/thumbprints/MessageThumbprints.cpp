@@ -5,10 +5,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "addin/QrvShimServices.h"
 #include "analyzers/NumericMatcher.h"
 #include "analyzers/UrlTemplates.h"
 #include "model/QrvMessage.h"
+#include "support/QrvShimServices.h"
 #include "thumbprints/EngineSteps.h"
 #include "thumbprints/HtmlTextRenderer.h"
 #include "thumbprints/ImageThumbprints.h"

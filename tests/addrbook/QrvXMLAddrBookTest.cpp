@@ -10,10 +10,10 @@
 #include <string>
 
 #include "../support/TempEnv.h"
-#include "addin/QrvShimServices.h"
 #include "addrbook/QrvAddrBook.h"
 #include "platform/Registry.h"
 #include "support/QrvDirs.h"
+#include "support/QrvShimServices.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "../support/TempEnv.h"
+#include "platform/Registry.h"
+#include "support/SystemUtils.h"
 
 namespace {
 
@@ -151,6 +156,35 @@ TEST(ParseDottedAddress, Forms) {
         << c.labels.size();
     EXPECT_EQ(std::vector<uint8_t>(b, b + 4), std::vector<uint8_t>(c.b, c.b + 4));
   }
+}
+
+// The gateway's data directory (found through its registry key) holds the list the add-in's
+// host services point the reserved-address test at.
+TEST(ServerPrivateIpList, FollowsTheDataDirectory) {
+  namespace fs = std::filesystem;
+  TempEnv env;
+  env.Set("QRV_REGISTRY", (env.Dir() / "registry.reg").string());
+  Utils::ResetServerPathCaches();
+  QrvString before = PrivateIpListPath();
+  EXPECT_FALSE(Utils::UseServerPrivateIpList());
+  EXPECT_STREQ(PrivateIpListPath().CStr(), before.CStr());
+
+  const char* const key = "Software\\VelquistGembrel";
+  fs::path install = env.Dir() / "gw", data = env.Dir() / "data";
+  fs::create_directories(install);
+  fs::create_directories(data);
+  ASSERT_TRUE(PlatformRegistry().CreateKey(RegistryRoot::kLocalMachine, key));
+  ASSERT_EQ(PlatformRegistry().WriteValue(RegistryRoot::kLocalMachine, key, "installPath",
+                                          RegistryValue::String(install.string())),
+            RegistryStatus::kOk);
+  TempEnv::Spit(install / "datadir.xml", "<datadir>" + data.string() + "</datadir>");
+  TempEnv::Spit(data / "privateiplist.xml", "<list><private_ip address=\"11.22.33.44\"/></list>");
+  ASSERT_TRUE(Utils::UseServerPrivateIpList());
+  EXPECT_EQ(std::string(PrivateIpListPath().CStr()), (data / "privateiplist.xml").string());
+  EXPECT_TRUE(IsReservedAddress("11.22.33.44", 0));
+  EXPECT_FALSE(IsReservedAddress("11.22.33.45", 0));
+  Utils::ResetServerPathCaches();
+  SetPrivateIpListPath(nullptr);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "analyzers/AnalyzerDataFiles.h"
 #include "analyzers/DataFileSources.h"
 #include "analyzers/NumericMatchScan.h"
-#include "thumbprints/ObscuredText.h"
+#include "analyzers/ObscuredText.h"
 
 namespace {
 

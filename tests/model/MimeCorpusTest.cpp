@@ -259,7 +259,6 @@ TEST(MimeCorpus, AgreesWithPythonEmail) {
       EXPECT_EQ(WithoutWhite(std::string(decoded.CStr(), decoded.Length())), WithoutWhite(py.subject))
           << name << ": subject";
     }
-    message.prepareAll();
     ++compared;
   }
   EXPECT_EQ(compared, static_cast<int>(files.size()));

@@ -1,5 +1,6 @@
-// The message's cached views: attachments and inline parts, charsets, sender IP, subject,
-// identity, addresses, language and thumbprints.
+// The message's cached views: attachments and inline parts, charsets, subject, identity,
+// addresses and language (the views made with the engine's parts are tested in
+// tests/thumbprints/QrvMessageEngineViewsTest.cpp).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,7 +8,6 @@
 
 #include "model/QrvHashTable.h"
 #include "model/QrvMessage.h"
-#include "thumbprints/MessageThumbprints.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST(Charsets, CollectedInOrderWithoutDuplicates) {
   EXPECT_EQ(Str(m->getDecodedSubject()), "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 again");
 }
 
-TEST(Html, CharsetTextAndRendering) {
+TEST(Html, CharsetAndText) {
   auto m = Parse("Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
                  "<meta http-equiv=3D\"Content-Type\" content=3D\"text/html; charset=3Dwindows-1251\">"
                  "<p>caf=E9</p>");
@@ -122,27 +122,8 @@ TEST(Html, CharsetTextAndRendering) {
   EXPECT_EQ(Str(m->getHtmlCharset()), "windows-1251");
   // No charset on the part: read as ISO-8859-1.
   EXPECT_NE(Str(m->getHtmlText()).find("caf\xc3\xa9"), std::string::npos);
-  EXPECT_FALSE(m->getRenderedText(0).IsEmpty());
-  EXPECT_EQ(Str(m->getRenderedText(1)), Str(m->getRenderedText(0)));
-  EXPECT_NE(m->getHtmlRenderer(), nullptr);
   auto plain = Parse("Subject: x\r\n\r\nno html");
   EXPECT_FALSE(plain->hasHtml());
-  EXPECT_TRUE(plain->getRenderedText(0).IsEmpty());
-  EXPECT_EQ(plain->getHtmlRenderer(), nullptr);
-}
-
-TEST(SenderIp, FirstPublicRelay) {
-  auto m = Parse(
-      "Received: from inner (inner [10.0.0.5]) by mx with SMTP id 1; Tue, 01 Jan 2008 10:00:00 GMT\r\n"
-      "Received: from localhost (localhost [127.0.0.1]) by mx; x\r\n"
-      "Received: from mail.example.org (mail.example.org [203.0.113.9]) by mx; x\r\n"
-      "Received: from second (second [93.184.216.34]) by mx; x\r\n\r\n");
-  // Private, loopback and documentation blocks are skipped.
-  EXPECT_EQ(Str(m->getSenderIp()), "93.184.216.34");
-  auto n = Parse("Received: from a (a [8.8.4.4]) by b; x\r\n\r\n");
-  EXPECT_EQ(Str(n->getSenderIp()), "8.8.4.4");
-  auto none = Parse("Received: from a (a [10.1.1.1]) by b; x\r\n\r\n");
-  EXPECT_EQ(Str(none->getSenderIp()), "");
 }
 
 TEST(Identity, SubjectViewsMessageIdDates) {
@@ -186,28 +167,6 @@ TEST(Language, NamesOfMasks) {
   EXPECT_EQ(m.getLanguageFlags(), 1);
   m.setLanguageMask(64);
   EXPECT_STREQ(m.getLanguageName(), "fr_FR");
-}
-
-TEST(Thumbprints, ComputedOnceAndOwnedByTheMessage) {
-  auto m = Parse("Subject: x\r\n\r\nbody");
-  QrvStringMap* table = m->getThumbprints(nullptr, 0, true);
-  ASSERT_NE(table, nullptr);
-  EXPECT_TRUE(table->IsEmpty());
-  table->Set("A", "J");
-  MessageThumbprints engine;
-  EXPECT_EQ(m->getThumbprints(&engine, m->getLanguageMask(), true), table);
-  EXPECT_EQ(table->Count(), 1);
-}
-
-TEST(PrepareAll, EmptyAndBuiltMessages) {
-  QrvMessage empty;
-  empty.prepareAll();
-  EXPECT_TRUE(empty.getMessageText().IsEmpty() || empty.getMessageText().Equals("\r\n"));
-  auto nothing = Parse("");
-  nothing->prepareAll();
-  EXPECT_EQ(nothing->getAttachmentCount(), 0);
-  QrvMessage null(nullptr, 5);
-  null.prepareAll();
 }
 
 }  // namespace

@@ -122,7 +122,6 @@ TEST(Multipart, DeepNestingIsBounded) {
   }
   EXPECT_EQ(levels, QrvMimeBodyPart::kMaxMultipartDepth);
   EXPECT_NE(Str(part->getBody()).find("core"), std::string::npos);
-  m->prepareAll();
 }
 
 // The limits against hostile shapes: at most 10,000 parts per multipart (the rest of the

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/QrvTrace.h"
+#include "model/QrvTrace.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "TestSandbox.h"
-#include "addin/COutlookShimServices.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
 #include "net/InstallationIdentity.h"
@@ -203,7 +202,7 @@ TEST(EncryptedGuid, BrandsAndBadIdentities) {
   EXPECT_STREQ(BuildEncryptedGuid(nullptr, "wnq_1AB", 5).CStr(), "0");
 }
 
-// Whole reports through the add-in's host services to the report sink.
+// Whole reports to the report sink.
 class ReportToSink : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -232,13 +231,12 @@ TEST_F(ReportToSink, TableArrivesWithItsLinesChecksumAndIdentity) {
   table.Set("plain.NM.0", "z");
   table.Set("A", "J");
   int64_t before = ReportClockMillis();
-  {
-    COutlookShimServices services;
-    services.ReportThumbprints(&table);
-    // The encrypted identity carries the time in milliseconds: let the clock move on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    services.ReportThumbprints(&table);
-  }
+  // Without a host argument the report goes to the host of the product key, as the add-in's
+  // host services send it.
+  ASSERT_TRUE(SubmitThumbprintReport(&table));
+  // The encrypted identity carries the time in milliseconds: let the clock move on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(SubmitThumbprintReport(&table));
   std::vector<std::string> reports = Received();
   int64_t after = ReportClockMillis();
   ASSERT_EQ(reports.size(), 2u);

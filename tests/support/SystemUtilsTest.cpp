@@ -7,7 +7,6 @@
 #include <string>
 
 #include "TempEnv.h"
-#include "analyzers/IpAddressClasses.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +23,6 @@ class ServerPaths : public ::testing::Test {
   }
   void TearDown() override {
     Utils::ResetServerPathCaches();
-    SetPrivateIpListPath(nullptr);
   }
   void SetMachineString(const char* key, const char* name, const std::string& value) {
     ASSERT_TRUE(PlatformRegistry().CreateKey(RegistryRoot::kLocalMachine, key));
@@ -150,20 +148,3 @@ TEST_F(ServerPaths, InstallPathAndDataDirectory) {
   EXPECT_STREQ(out.CStr(), "/a");
 }
 
-TEST_F(ServerPaths, PrivateAddressListFollowsTheDataDirectory) {
-  QrvString before = PrivateIpListPath();
-  EXPECT_FALSE(Utils::UseServerPrivateIpList());
-  EXPECT_STREQ(PrivateIpListPath().CStr(), before.CStr());
-
-  fs::path install = env.Dir() / "gw", data = env.Dir() / "data";
-  fs::create_directories(install);
-  fs::create_directories(data);
-  SetMachineString(kServerKey, "installPath", install.string());
-  TempEnv::Spit(install / "datadir.xml", "<datadir>" + data.string() + "</datadir>");
-  TempEnv::Spit(data / "privateiplist.xml",
-                "<list><private_ip address=\"11.22.33.44\"/></list>");
-  ASSERT_TRUE(Utils::UseServerPrivateIpList());
-  EXPECT_EQ(std::string(PrivateIpListPath().CStr()), (data / "privateiplist.xml").string());
-  EXPECT_TRUE(IsReservedAddress("11.22.33.44", 0));
-  EXPECT_FALSE(IsReservedAddress("11.22.33.45", 0));
-}

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/QrvTrace.h"
+#include "model/QrvTrace.h"
 
 class TraceCapture {
  public:

@@ -5,18 +5,31 @@
 #include <string>
 #include <vector>
 
-#include "addin/DataDirShimServices.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvMessage.h"
+#include "support/QrvShimServices.h"
 #include "thumbprints/EngineSteps.h"
 #include "thumbprints/MessageThumbprints.h"
 #include "thumbprints/ThumbprintEncoding.h"
 
 namespace {
 
+// Host services whose data files come from the data directory of this source tree.
+class DataDirServices : public QrvShimServices {
+ public:
+  DataDirServices() : QrvShimServices("test"), m_dataDir(ShimDataDir(std::string())) {}
+  bool GetDataFilePath(QrvString& out, const char* subdir, const char* fileName) override {
+    return ShimDataDirFilePath(m_dataDir, out, subdir, fileName);
+  }
+  int32_t Reserved43(const char*) override { return 0; }
+
+ private:
+  std::string m_dataDir;
+};
+
 struct Engine {
   Engine() { engine.Initialize(&services); }
-  DataDirShimServices services;
+  DataDirServices services;
   MessageThumbprints engine;
 };
 

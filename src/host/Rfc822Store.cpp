@@ -11,17 +11,17 @@
 //
 // Hostile input: the MIME parse is the message model's (bounded there); the walk over the
 // part tree stops at kMaxDepth levels and kMaxAttachments attachments.
-#include "platform/Rfc822Store.h"
+#include "host/Rfc822Store.h"
 
 #include <cctype>
 #include <climits>
 
-#include "capture/CompressedRtf.h"
 #include "capture/HtmlRtfEncapsulation.h"
 #include "model/MimeText.h"
 #include "model/QrvLocaleMaps.h"
 #include "model/QrvMessage.h"
 #include "model/QrvMimeUtil.h"
+#include "platform/CompressedRtf.h"
 #include "platform/MessageCodePages.h"
 
 namespace {

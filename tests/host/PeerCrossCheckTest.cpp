@@ -14,13 +14,13 @@
 #include <sstream>
 #include <string>
 
-#include "../platform/MsgTestWriter.h"
-#include "capture/CompressedRtf.h"
+#include "MsgTestWriter.h"
 #include "capture/HtmlRtfEncapsulation.h"
 #include "capture/MapiCapture.h"
+#include "host/MsgFileStore.h"
 #include "model/QrvMessage.h"
+#include "platform/CompressedRtf.h"
 #include "platform/MessageCodePages.h"
-#include "platform/MsgFileStore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "thumbprints/ObscuredText.h"
+#include "analyzers/ObscuredText.h"
 
 #include <gtest/gtest.h>
 

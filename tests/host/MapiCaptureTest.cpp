@@ -9,11 +9,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "capture/CompressedRtf.h"
 #include "capture/HtmlRtfEncapsulation.h"
 #include "capture/MapiCapture.h"
+#include "host/MessagePropertyBag.h"
 #include "model/QrvMessage.h"
-#include "platform/MessagePropertyBag.h"
+#include "platform/CompressedRtf.h"
 #include "support/Log.h"
 
 namespace {

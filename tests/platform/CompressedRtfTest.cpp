@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "capture/CompressedRtf.h"
+#include "platform/CompressedRtf.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/QrvTrace.h"
+#include "model/QrvTrace.h"
 
 #include <atomic>
 #include <cerrno>

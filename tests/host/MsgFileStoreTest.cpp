@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/MessagePropertyBag.h"
-#include "platform/MsgCompoundFile.h"
-#include "platform/MsgFileStore.h"
+#include "host/MessagePropertyBag.h"
+#include "host/MsgCompoundFile.h"
+#include "host/MsgFileStore.h"
 #include "MsgTestWriter.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/MessagePropertyBag.h"
-#include "platform/MsgCompoundFile.h"
+#include "host/MessagePropertyBag.h"
+#include "host/MsgCompoundFile.h"
 
 constexpr size_t kMsgMaxAttachments = 4096;  // attachment storages read at most
 constexpr size_t kMsgMaxRecipients = 4096;   // recipient storages read at most

@@ -1,6 +1,6 @@
 // Compressed RTF: decompression (in place of the platform's wrapping stream) and compression
 // (for the RFC 822 store and test fixtures). See CompressedRtf.h for the format and bounds.
-#include "capture/CompressedRtf.h"
+#include "platform/CompressedRtf.h"
 
 #include <algorithm>
 #include <array>

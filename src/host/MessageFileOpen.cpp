@@ -1,14 +1,15 @@
 // OpenMessageFile: a file starting with the Compound File signature is a .msg item, every
 // other file an RFC 822 message.
+#include "host/MessageFileOpen.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "platform/MessagePropertyStore.h"
-#include "platform/MsgCompoundFile.h"
-#include "platform/MsgFileStore.h"
-#include "platform/Rfc822Store.h"
+#include "host/MsgCompoundFile.h"
+#include "host/MsgFileStore.h"
+#include "host/Rfc822Store.h"
 
 namespace {
 constexpr std::streamoff kMaxMessageFile = 512ll << 20;  // larger files are not mail items

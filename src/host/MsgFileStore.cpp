@@ -1,5 +1,5 @@
 // The .msg file store; see MsgFileStore.h for the layout.
-#include "platform/MsgFileStore.h"
+#include "host/MsgFileStore.h"
 
 #include <strings.h>
 

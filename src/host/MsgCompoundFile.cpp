@@ -1,5 +1,5 @@
 // Compound File Binary reader; see MsgCompoundFile.h for what is bounded.
-#include "platform/MsgCompoundFile.h"
+#include "host/MsgCompoundFile.h"
 
 #include <strings.h>
 

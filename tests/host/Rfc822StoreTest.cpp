@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "capture/CompressedRtf.h"
 #include "capture/RtfHtml.h"
-#include "platform/MessagePropertyBag.h"
-#include "platform/Rfc822Store.h"
+#include "host/MessagePropertyBag.h"
+#include "host/Rfc822Store.h"
+#include "platform/CompressedRtf.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "model/QrvString.h"
 #include "model/QrvVector.h"
@@ -219,3 +220,11 @@ class QrvShimServices {
   FileCache m_policy;
   bool m_ownsDirs = false;
 };
+
+// Data files from one data directory (subdirectories "collab", "common", ...) instead of the
+// layout, for runs outside Outlook (the qrv program, tests, benchmarks, fuzzing).
+// dataDir empty: $QRV_DATA_DIR when set, else the data directory of this source tree.
+std::string ShimDataDir(std::string dataDir);
+// dataDir / subdir / fileName (empty parts skipped) into out; true when that file exists.
+bool ShimDataDirFilePath(const std::string& dataDir, QrvString& out, const char* subdir,
+                         const char* fileName);

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "capture/MapiCapture.h"
+#include "host/MessageFileOpen.h"
 #include "model/QrvMessage.h"
 #include "platform/MessageCodePages.h"
-#include "platform/MessagePropertyStore.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Obscured-text decoder and producer. The alphabets are fixed tables (data/keytable/
 // alphabets.txt); decoding reads the input up to its terminator only and never writes more
 // than the caller's capacity.
-#include "thumbprints/ObscuredText.h"
+#include "analyzers/ObscuredText.h"
 
 #include <array>
 #include <cstdio>

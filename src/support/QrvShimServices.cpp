@@ -1,11 +1,12 @@
 // Default host services: every operation answers "no" except the directory requests (the
 // layout), the host names and the two cached documents.
-#include "addin/QrvShimServices.h"
+#include "support/QrvShimServices.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -235,3 +236,21 @@ bool QrvShimServices::Reserved84() { return true; }
 bool QrvShimServices::Reserved85() { return true; }
 bool QrvShimServices::Reserved86() { return true; }
 bool QrvShimServices::Reserved87() { return true; }
+
+std::string ShimDataDir(std::string dataDir) {
+  if (!dataDir.empty()) return dataDir;
+  const char* env = std::getenv("QRV_DATA_DIR");
+  return env != nullptr && *env != '\0' ? env : QRV_DATA_DIR;
+}
+
+bool ShimDataDirFilePath(const std::string& dataDir, QrvString& out, const char* subdir,
+                         const char* fileName) {
+  out.Assign(dataDir.c_str());
+  for (const char* part : {subdir, fileName}) {
+    if (part == nullptr || *part == '\0') continue;
+    out.EnsureTrailingSlash();
+    out.Append(part);
+  }
+  struct stat info;
+  return stat(out.CStr(), &info) == 0;
+}

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/MessagePropertyBag.h"
+#include "host/MessagePropertyBag.h"
 
 // Builds the stored properties of an RFC 822 message text. False with a reason in *error
 // when nothing usable could be built.

@@ -1,0 +1,42 @@
+# Fails when a file under src/<dir>/ includes a header of a folder in a higher layer, or of
+# another folder of its own layer: cmake -DQRV_SOURCE_DIR=... -DQRV_LAYERS=a:b,c:... -DSTAMP=...
+# -P CheckLayers.cmake. QRV_LAYERS lists the layers lowest first, separated by ':'; folders of
+# one layer are separated by ','.
+string(REPLACE ":" ";" _layers "${QRV_LAYERS}")
+set(_rank 0)
+foreach(_layer IN LISTS _layers)
+  string(REPLACE "," ";" _dirs "${_layer}")
+  foreach(_dir IN LISTS _dirs)
+    set(_rank_${_dir} ${_rank})
+  endforeach()
+  math(EXPR _rank "${_rank} + 1")
+endforeach()
+
+set(_errors)
+file(GLOB_RECURSE _files RELATIVE ${QRV_SOURCE_DIR}/src
+  ${QRV_SOURCE_DIR}/src/*.cpp ${QRV_SOURCE_DIR}/src/*.h ${QRV_SOURCE_DIR}/src/*.inc)
+foreach(_file IN LISTS _files)
+  string(REGEX REPLACE "/.*" "" _own "${_file}")
+  if(NOT DEFINED _rank_${_own})
+    continue()
+  endif()
+  file(STRINGS ${QRV_SOURCE_DIR}/src/${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+  foreach(_line IN LISTS _lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/.*" "\\1" _used "${_line}")
+    if(_used STREQUAL _own OR NOT DEFINED _rank_${_used})
+      continue()
+    endif()
+    if(_rank_${_used} GREATER_EQUAL _rank_${_own})
+      string(STRIP "${_line}" _line)
+      list(APPEND _errors "src/${_file}: ${_line} (${_used} is not below ${_own})")
+    endif()
+  endforeach()
+endforeach()
+
+if(_errors)
+  list(JOIN _errors "\n  " _text)
+  message(FATAL_ERROR "Includes that run up the layers (lowest first: ${QRV_LAYERS}):\n  ${_text}")
+endif()
+if(STAMP)
+  file(TOUCH ${STAMP})
+endif()
