@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-#include "../platform/MsgTestWriter.h"
+#include "MsgTestWriter.h"
 #include "AddinWorld.h"
 
 namespace {
