@@ -143,6 +143,7 @@ bool QrvXmlParserEx::Begin() {
   QRV_XML_TRACE(kTraceProgress, "parse() ...");
   m_expat = XML_ParserCreate(nullptr);
   m_stack.clear();
+  m_wellFormed = false;
   if (m_expat == nullptr) {
     QRV_XML_TRACE(kTraceError, "parse() could not create the XML parser");
     return false;
@@ -155,6 +156,7 @@ bool QrvXmlParserEx::Begin() {
 
 void QrvXmlParserEx::Finish(bool fromFile, const char* path) {
   XML_Error code = XML_GetErrorCode(m_expat);
+  m_wellFormed = code == XML_ERROR_NONE;
   if (code != XML_ERROR_NONE) {
     int line = static_cast<int>(XML_GetCurrentLineNumber(m_expat));
     int column = static_cast<int>(XML_GetCurrentColumnNumber(m_expat));

@@ -72,6 +72,10 @@ class QrvXmlParserEx {
   void parse(const char* buffer, int32_t length);
   void parse(const QrvString& text);
 
+  // True when the last parse read its whole document without an error (expat's or the depth
+  // limit's); false before any parse.
+  bool LastParseWellFormed() const { return m_wellFormed; }
+
   // Number of elements open (for derived readers and tests).
   int32_t OpenElementCount() const { return static_cast<int32_t>(m_stack.size()); }
 
@@ -84,4 +88,5 @@ class QrvXmlParserEx {
 
   std::deque<std::unique_ptr<xmlTag>> m_stack;  // innermost element at the back
   struct XML_ParserStruct* m_expat = nullptr;   // only during parse
+  bool m_wellFormed = false;
 };

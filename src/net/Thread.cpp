@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "support/CrashHandler.h"
+
 struct Thread::Exit {
   bool done = false;  // guarded by the list's lock
 };
@@ -93,6 +95,7 @@ bool Thread::Start() {
 
 // The object may be gone (auto-delete) once Run has returned; only exit is used then.
 void Thread::Routine(Thread* self, std::shared_ptr<Exit> exit) {
+  CrashAltStack altStack;  // the crash handler runs on it, also when this thread's stack is full
   self->m_running.fetch_add(1);
   self->Run();
   self->m_running.fetch_sub(1);

@@ -41,7 +41,7 @@ void QrvInitLogging() {
     log.SetLevel(kLogOff);
     return;
   }
-  QrvInstallCrashHandler(kCrashAppName, installPath.CStr());
+  InstallCrashHandler(kCrashAppName, installPath.CStr());
 
   QrvString path;
   if (BuildLogPath(path)) {

@@ -327,24 +327,11 @@ char* RunProgramCaptured(const char* const* argv, int32_t timeoutSeconds, int32_
   return Run(spec, outLength, outExitCode);
 }
 
-bool RunCommandAsync(const char* program, const char* parameters) {
-  const char* fn = "Utils::RunCommandAsync";
-  UTILS_TRACE(kTraceMethod, fn, "%s", "Enter method");
-  if (program == nullptr || program[0] == '\0') {
-    UTILS_TRACE(kTraceError, fn, "%s", "NULL executablePath");
-    return false;
-  }
-  // Everything the child needs is made before fork: after it only exec-safe calls follow.
-  std::vector<std::string> words = SplitParameters(parameters);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program));
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+// Starts argv[0] (searched in PATH) detached; 0 when it was started, else the errno of the
+// failed step. *outChild receives the first child's id.
+static int StartDetachedCode(char* const* argv, pid_t* outChild) {
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    UTILS_TRACE(kTraceError, fn, "ShellExecute() call failed result = %d", errno);
-    return false;
-  }
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
   // Double fork: the program is adopted by init, so nobody has to wait for it.
   pid_t child = fork();
   if (child == 0) {
@@ -353,7 +340,7 @@ bool RunCommandAsync(const char* program, const char* parameters) {
     if (fork() == 0) {
       int null = open("/dev/null", O_RDONLY);
       if (null >= 0) dup2(null, STDIN_FILENO);
-      execvp(program, argv.data());
+      execvp(argv[0], argv);
       int code = errno;
       (void)!write(report[1], &code, sizeof code);
       _exit(127);
@@ -370,12 +357,36 @@ bool RunCommandAsync(const char* program, const char* parameters) {
     }
   }
   close(report[0]);
+  if (outChild != nullptr) *outChild = child;
+  return code;
+}
+
+bool RunCommandAsync(const char* program, const char* parameters) {
+  const char* fn = "Utils::RunCommandAsync";
+  UTILS_TRACE(kTraceMethod, fn, "%s", "Enter method");
+  if (program == nullptr || program[0] == '\0') {
+    UTILS_TRACE(kTraceError, fn, "%s", "NULL executablePath");
+    return false;
+  }
+  // Everything the child needs is made before fork: after it only exec-safe calls follow.
+  std::vector<std::string> words = SplitParameters(parameters);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program));
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  int code = StartDetachedCode(argv.data(), &child);
   if (code != 0) {
     UTILS_TRACE(kTraceError, fn, "ShellExecute() call failed result = %d", code);
     return false;
   }
   UTILS_TRACE(kTraceMethod, fn, "Exit method result = %d", static_cast<int>(child));
   return true;
+}
+
+bool StartDetached(const char* const* argv) {
+  if (argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return false;
+  return StartDetachedCode(const_cast<char* const*>(argv), nullptr) == 0;
 }
 
 }  // namespace Utils

@@ -33,6 +33,10 @@ char* RunCommand(const char* commandLine, int32_t* outLength, bool mergeStderr,
 // started; false for a null program or when it cannot be run.
 bool RunCommandAsync(const char* program, const char* parameters);
 
+// Starts argv[0] (searched in PATH) with the null-terminated argv, detached like
+// RunCommandAsync, without a shell and without traces. True when the program was started.
+bool StartDetached(const char* const* argv);
+
 // Runs argv[0] (searched in PATH) with argv, its output captured like RunCommand with a
 // time-out and merged standard error; used for the system's own tools. Nothing is printed
 // to standard error. Null when the program cannot be started.

@@ -1,12 +1,17 @@
-// The shell's "open" verb: an address goes to the user's browser ($BROWSER, else xdg-open),
-// started in the background. When $QRV_SHELL_LOG names a file, the address is appended to it
-// as one line ("open ADDRESS") instead, so that tests and demos open nothing.
+// The shell's "open" service: an address or a document handed to the user's default
+// application (the browser for web addresses).
+//
+// $QRV_SHELL_LOG, when it names a file, receives one line per call instead ("open", TAB, the
+// target, LF) and nothing is started: tests and demos see what would have been opened.
+// Otherwise the target goes to $BROWSER when set, else to xdg-open, started detached with
+// the target as its one argument (no shell reads it).
 #pragma once
 
 namespace Utils {
 
-// True when the browser was started (or the line recorded); false for a null or empty
-// address, an address holding a line break, or a program that cannot be started.
-bool ShellOpen(const char* address);
+// True when the target was recorded or the opening program was started; false for a null
+// or empty target or when nothing could be started. The caller decides whether the target
+// is safe to open.
+bool ShellOpen(const char* target);
 
 }  // namespace Utils

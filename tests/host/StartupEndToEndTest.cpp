@@ -141,8 +141,8 @@ TEST_F(StartupEndToEnd, LoginAndHelpClicksOpenTheirPages) {
   ASSERT_TRUE(host->ClickButton("Quorvane ES"));
   loader->UnloadAll();
   EXPECT_EQ(TempEnv::Slurp(root / "shell.log"),
-            "open https://es.example.com:8443\n"
-            "open http://help.example.com/redir.asp?lid=18&prodver=6.4.3.8225\n");
+            "open\thttps://es.example.com:8443\n"
+            "open\thttp://help.example.com/redir.asp?lid=18&prodver=6.4.3.8225\n");
   EXPECT_NE(Log().find("Failed to get KTRV ES URL from es.example.com."), std::string::npos);
 }
 
