@@ -41,6 +41,8 @@ class AddinWorld : public ::testing::Test {
     fs::create_directories(root / "install");
     ASSERT_EQ(CallModule("DllRegisterServer"), S_OK);
     SetString("Install Path", (root / "install").string());
+    // The start-up's configuration update stays on loopback (a closed port) unless a sink runs.
+    SetString("Update Server URL", "http://127.0.0.1:1/");
     PlatformRegistry().WriteValue(RegistryRoot::kCurrentUser, kTestProductKey, "LoggingLevel",
                                   RegistryValue::Dword(3));
   }
