@@ -7,6 +7,7 @@
 #include <string>
 
 #include "addin/AbiMessage.h"
+#include "addin/ModuleObjects.h"
 
 using outlook::Ref;
 
@@ -91,7 +92,9 @@ class Disp : public T {
 // The add-in's sink seen from the host: events arrive as Invoke with the event's name.
 class SinkAdapter final : public QrvDispatch {
  public:
-  explicit SinkAdapter(outlook::EventSink* sink) : m_sink(sink) {}
+  // The host holds it: it counts as an object of the module, which stays loaded meanwhile.
+  explicit SinkAdapter(outlook::EventSink* sink) : m_sink(sink) { ++g_moduleObjects; }
+  ~SinkAdapter() { --g_moduleObjects; }
   HRESULT QueryInterface(const QrvIid* iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
@@ -349,7 +352,11 @@ HRESULT SinkAdapter::Invoke(const char* member, int32_t, const QrvVariant* args,
     object->AddRef();
     item = Ref<outlook::Object>::Attach(new DispItem(object));
   }
-  m_sink->OnEvent(member, item.get());
+  try {
+    m_sink->OnEvent(member, item.get());
+  } catch (...) {  // an event never lets anything reach the host
+    return E_UNEXPECTED;
+  }
   return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "addin/AbiObjectModel.h"
+#include "addin/ModuleObjects.h"
 #include "addin/OutlookAddin.h"
 #include "net/ReportOutcomes.h"
 #include "net/Thread.h"
@@ -12,14 +13,13 @@
 
 namespace {
 
-std::atomic<int32_t> g_objects{0};  // live objects of this module
-std::atomic<int32_t> g_locks{0};    // LockServer count
+std::atomic<int32_t> g_locks{0};  // LockServer count and factory references
 
 // The add-in object as the host sees it: the connection interface over COutlookAddin.
 class CAddinObject final : public QrvExtensibility {
  public:
-  CAddinObject() { ++g_objects; }
-  ~CAddinObject() { --g_objects; }
+  CAddinObject() { ++g_moduleObjects; }
+  ~CAddinObject() { --g_moduleObjects; }
   HRESULT QueryInterface(const QrvIid* iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
@@ -108,7 +108,7 @@ HRESULT DllGetClassObject(const QrvIid* clsid, const QrvIid* iid, void** out) {
 // S_OK when no object, no lock and no thread of the module is left; a report still in
 // flight runs the module's code and keeps it loaded.
 HRESULT DllCanUnloadNow() {
-  bool idle = g_objects.load() == 0 && g_locks.load() == 0 && Thread::LiveCount() == 0;
+  bool idle = g_moduleObjects.load() == 0 && g_locks.load() == 0 && Thread::LiveCount() == 0;
   return idle ? S_OK : S_FALSE;
 }
 

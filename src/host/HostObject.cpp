@@ -1,6 +1,8 @@
 // The host objects' common machinery (see HostObject.h).
 #include "host/HostObject.h"
 
+#include <new>
+
 bool HostCall::IntArg(int32_t i, int32_t* out) const {
   if (i >= argCount) return false;
   const QrvVariant& v = args[i];
@@ -89,7 +91,16 @@ HRESULT HostObject::Invoke(const char* member, int32_t kind, const QrvVariant* a
   if (excep != nullptr) *excep = QrvExcepInfo{nullptr, nullptr};
   if (member == nullptr || argCount < 0 || (argCount > 0 && args == nullptr)) return E_INVALIDARG;
   HostCall call{member, kind, args, argCount, result, excep};
-  HRESULT hr = Member(call);
+  HRESULT hr;
+  try {
+    hr = Member(call);
+  } catch (const std::bad_alloc&) {  // nothing of ours may cross into the add-in
+    AbiClearVariant(result);
+    hr = E_OUTOFMEMORY;
+  } catch (...) {
+    AbiClearVariant(result);
+    hr = E_UNEXPECTED;
+  }
   if (hr == kMemberNotFound && excep != nullptr && excep->description == nullptr)
     call.Fail(hr, std::string("Unknown member ") + member);
   AbiClearVariant(&ignored);
