@@ -8,6 +8,7 @@
 
 #include "addin/AbiMessage.h"
 #include "addin/ModuleObjects.h"
+#include "platform/ComponentObject.h"
 
 using outlook::Ref;
 
@@ -90,31 +91,17 @@ class Disp : public T {
 };
 
 // The add-in's sink seen from the host: events arrive as Invoke with the event's name.
-class SinkAdapter final : public QrvDispatch {
+class SinkAdapter final : public ComponentObject<QrvDispatch> {
  public:
   // The host holds it: it counts as an object of the module, which stays loaded meanwhile.
   explicit SinkAdapter(outlook::EventSink* sink) : m_sink(sink) { ++g_moduleObjects; }
-  ~SinkAdapter() { --g_moduleObjects; }
-  HRESULT QueryInterface(const QrvIid* iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (iid == nullptr || !(*iid == kIidUnknown || *iid == kIidDispatch)) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<QrvDispatch*>(this);
-    return S_OK;
-  }
-  uint32_t AddRef() override { return ++m_refs; }
-  uint32_t Release() override {
-    uint32_t left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
+  ~SinkAdapter() override { --g_moduleObjects; }
   HRESULT Invoke(const char* member, int32_t kind, const QrvVariant* args, int32_t argCount,
                  QrvVariant* result, QrvExcepInfo* excep) override;
 
  private:
+  bool Answers(const QrvIid& iid) const override { return iid == kIidDispatch; }
   outlook::EventSink* m_sink;
-  std::atomic<uint32_t> m_refs{1};
 };
 
 template <class T>

@@ -10,30 +10,17 @@
 #include "net/ReportOutcomes.h"
 #include "net/Thread.h"
 #include "platform/ComponentAbi.h"
+#include "platform/ComponentObject.h"
 
 namespace {
 
 std::atomic<int32_t> g_locks{0};  // LockServer count and factory references
 
 // The add-in object as the host sees it: the connection interface over COutlookAddin.
-class CAddinObject final : public QrvExtensibility {
+class CAddinObject final : public ComponentObject<QrvExtensibility> {
  public:
   CAddinObject() { ++g_moduleObjects; }
-  ~CAddinObject() { --g_moduleObjects; }
-  HRESULT QueryInterface(const QrvIid* iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (iid == nullptr || !(*iid == kIidUnknown || *iid == kIidExtensibility)) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<QrvExtensibility*>(this);
-    return S_OK;
-  }
-  uint32_t AddRef() override { return ++m_refs; }
-  uint32_t Release() override {
-    uint32_t left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
+  ~CAddinObject() override { --g_moduleObjects; }
   HRESULT OnConnection(QrvDispatch* application, int32_t, QrvDispatch*, void*) override {
     try {
       return m_addin.OnConnection(WrapApplication(application));
@@ -53,8 +40,8 @@ class CAddinObject final : public QrvExtensibility {
   HRESULT OnBeginShutdown(void*) override { return S_OK; }
 
  private:
+  bool Answers(const QrvIid& iid) const override { return iid == kIidExtensibility; }
   COutlookAddin m_addin;
-  std::atomic<uint32_t> m_refs{1};
 };
 
 class CAddinFactory : public QrvClassFactory {

@@ -21,11 +21,10 @@ class HostControls : public HostObject {
   HRESULT Member(HostCall& call) override {
     const auto& controls = m_bar->Controls();
     if (call.Is("Count", kInvokeGet)) return call.ReturnInt(static_cast<int32_t>(controls.size()));
-    int32_t index = 0;
     if (call.Is("Item", kInvokeMethod | kInvokeGet)) {
-      if (!call.IntArg(0, &index) || index < 1 || index > static_cast<int32_t>(controls.size()))
-        return call.Fail(E_INVALIDARG, "The index is outside the controls of the bar.");
-      HostControl* control = controls[static_cast<size_t>(index - 1)];
+      size_t at = 0;
+      if (HRESULT hr = call.ItemIndex(controls.size(), "controls of the bar", &at); hr < 0) return hr;
+      HostControl* control = controls[at];
       control->AddRef();
       return call.ReturnObject(control);
     }
@@ -200,10 +199,9 @@ HostCommandBar* HostCommandBars::Find(const std::string& name) const {
 HRESULT HostCommandBars::Member(HostCall& call) {
   if (call.Is("Count", kInvokeGet)) return call.ReturnInt(static_cast<int32_t>(m_bars.size()));
   if (call.Is("Item", kInvokeMethod | kInvokeGet)) {
-    int32_t index = 0;
-    if (!call.IntArg(0, &index) || index < 1 || index > static_cast<int32_t>(m_bars.size()))
-      return call.Fail(E_INVALIDARG, "The index is outside the command bars.");
-    HostCommandBar* bar = m_bars[static_cast<size_t>(index - 1)];
+    size_t at = 0;
+    if (HRESULT hr = call.ItemIndex(m_bars.size(), "command bars", &at); hr < 0) return hr;
+    HostCommandBar* bar = m_bars[at];
     bar->AddRef();
     return call.ReturnObject(bar);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ComponentAbiValues.h"
+#include "platform/ComponentObject.h"
 
 namespace {
 
@@ -27,25 +28,11 @@ HRESULT Guarded(F&& body) {
 constexpr int32_t kMaxTags = 4096;  // tags asked in one call; more is a caller's fault
 
 // A message or an attachment.
-class HostMapiProp final : public QrvMapiProp {
+class HostMapiProp final : public ComponentObject<QrvMapiProp> {
  public:
   HostMapiProp(std::unique_ptr<IMessage> message) : m_message(std::move(message)), m_prop(m_message.get()) {}
   HostMapiProp(std::unique_ptr<IAttach> attach) : m_attach(std::move(attach)), m_prop(m_attach.get()) {}
 
-  HRESULT QueryInterface(const QrvIid* iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (iid == nullptr || !(*iid == kIidUnknown || *iid == kIidMapiMessage)) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<QrvMapiProp*>(this);
-    return S_OK;
-  }
-  uint32_t AddRef() override { return ++m_refs; }
-  uint32_t Release() override {
-    uint32_t left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT GetProps(const uint32_t* tags, int32_t count, QrvPropValue** values) override {
     return Guarded([&]() -> HRESULT {
@@ -143,11 +130,10 @@ class HostMapiProp final : public QrvMapiProp {
   }
 
  private:
-  ~HostMapiProp() = default;
+  bool Answers(const QrvIid& iid) const override { return iid == kIidMapiMessage; }
   std::unique_ptr<IMessage> m_message;
   std::unique_ptr<IAttach> m_attach;
   IMAPIProp* m_prop;
-  uint32_t m_refs = 1;
 };
 
 }  // namespace

@@ -28,6 +28,14 @@ bool HostCall::BlobArg(int32_t i, const uint8_t** bytes, int32_t* count) const {
   return true;
 }
 
+HRESULT HostCall::ItemIndex(size_t count, const char* collection, size_t* position) {
+  int32_t index = 0;
+  if (!IntArg(0, &index) || index < 1 || static_cast<size_t>(index) > count)
+    return Fail(E_INVALIDARG, std::string("The index is outside the ") + collection + ".");
+  *position = static_cast<size_t>(index - 1);
+  return S_OK;
+}
+
 HRESULT HostCall::ReturnText(const std::string& text) {
   char* copy = AbiAllocText(text.c_str());
   if (copy == nullptr) return E_OUTOFMEMORY;

@@ -33,6 +33,9 @@ struct HostCall {
   const char* TextArg(int32_t i) const;  // null when not a text
   QrvDispatch* ObjectArg(int32_t i) const;
   bool BlobArg(int32_t i, const uint8_t** bytes, int32_t* count) const;
+  // The 1-based index argument of a collection's Item as a 0-based position: S_OK, or a
+  // failure naming the collection when it is missing or outside [1, count].
+  HRESULT ItemIndex(size_t count, const char* collection, size_t* position);
 
   HRESULT ReturnText(const std::string& text);
   HRESULT ReturnInt(int32_t value);

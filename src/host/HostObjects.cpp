@@ -97,10 +97,9 @@ class HostFolder : public HostObject {
 HRESULT HostFolders::Member(HostCall& call) {
   if (call.Is("Count", kInvokeGet)) return call.ReturnInt(static_cast<int32_t>(m_folders.size()));
   if (call.Is("Item", kInvokeMethod | kInvokeGet)) {
-    int32_t index = 0;
-    if (!call.IntArg(0, &index) || index < 1 || index > static_cast<int32_t>(m_folders.size()))
-      return call.Fail(E_INVALIDARG, "The index is outside the folders.");
-    return call.ReturnObject(new HostFolder(m_host, m_folders[static_cast<size_t>(index - 1)]));
+    size_t at = 0;
+    if (HRESULT hr = call.ItemIndex(m_folders.size(), "folders", &at); hr < 0) return hr;
+    return call.ReturnObject(new HostFolder(m_host, m_folders[at]));
   }
   return kMemberNotFound;
 }
@@ -173,10 +172,9 @@ class HostSelection : public HostObject {
   HRESULT Member(HostCall& call) override {
     if (call.Is("Count", kInvokeGet)) return call.ReturnInt(static_cast<int32_t>(m_paths.size()));
     if (call.Is("Item", kInvokeMethod | kInvokeGet)) {
-      int32_t index = 0;
-      if (!call.IntArg(0, &index) || index < 1 || index > static_cast<int32_t>(m_paths.size()))
-        return call.Fail(E_INVALIDARG, "The index is outside the selection.");
-      return call.ReturnObject(new HostItem(m_host, m_paths[static_cast<size_t>(index - 1)]));
+      size_t at = 0;
+      if (HRESULT hr = call.ItemIndex(m_paths.size(), "selection", &at); hr < 0) return hr;
+      return call.ReturnObject(new HostItem(m_host, m_paths[at]));
     }
     return kMemberNotFound;
   }
