@@ -42,15 +42,24 @@ void BM_Utf8ToUtf16(benchmark::State& state) {
 }
 BENCHMARK(BM_Utf8ToUtf16)->Arg(200)->Arg(262144);
 
+// A base64 body as mail carries it: 76 characters a line, CRLF after each, range(0) bytes
+// of encoded text in all. Rate counted on the encoded bytes read.
 void BM_Base64Decode(benchmark::State& state) {
-  std::string raw = Latin1Text(static_cast<size_t>(state.range(0)));
-  QrvString encoded, decoded;
-  Utils::base64Encode(raw.data(), static_cast<int32_t>(raw.size()), &encoded);
+  std::string raw = Latin1Text(static_cast<size_t>(state.range(0)) * 3 / 4);
+  QrvString lf, decoded;
+  Utils::base64Encode(raw.data(), static_cast<int32_t>(raw.size()), &lf);
+  std::string encoded;
+  for (const char* p = lf.CStr(); *p != '\0'; ++p) {
+    if (*p == '\n') encoded += '\r';
+    encoded += *p;
+  }
+  encoded.resize(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
-    Utils::base64Decode(encoded.CStr(), encoded.Length(), &decoded);
+    Utils::base64Decode(encoded.data(), static_cast<int32_t>(encoded.size()), &decoded);
     benchmark::DoNotOptimize(decoded.CStr());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * encoded.Length());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(encoded.size()));
 }
 BENCHMARK(BM_Base64Decode)->Arg(1 << 20);
 

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Whole-process comparison: messages per second of `qrv thumbprints --raw` against the two
 # Debian programs that compute spam digests of the same messages locally (pyzor and razor),
-# each run once in one process over the same corpus. Nothing leaves the machine: razor gets
-# a home directory whose configuration turns discovery off and names only 127.0.0.1.
+# each run once in one process over the same messages. Nothing leaves the machine: razor
+# gets a home directory whose configuration turns discovery off and names only 127.0.0.1.
 #
 #   bash bench/compare_peers.sh [REPEAT]     (REPEAT copies of the corpus, default 20;
-#                                             RUNS=n runs of each program, the best kept)
+#                                             RUNS=n runs of each program, the median kept)
 #
-# Installs pyzor and razor with apt-get when missing, builds the release tree, prints the
-# times, the rates and the ratios, and the time of a one-file run of qrv.
+# Two message sets, each given to every program (as one mbox where a peer wants one):
+#   small  the shared corpus and the samples, REPEAT times;
+#   large  the corpus once plus generated messages: base64 attachments of 100 KB to 1 MB
+#          and HTML bodies of 200 KB to 1 MB (LARGE=n of each, default 20).
+# Installs pyzor and razor with apt-get when missing, builds the release tree, prints for
+# each set the median time, the rate, the peak resident memory (KB, largest of the runs)
+# and the ratios, then the time of a one-file run of qrv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPEAT=${1:-20}
@@ -17,27 +22,71 @@ need=()
 command -v pyzor >/dev/null || need+=(pyzor)
 command -v razor-check >/dev/null || need+=(razor)
 command -v bc >/dev/null || need+=(bc)
+[ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get update -qq && $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 bash scripts/setup.sh >/dev/null
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRV_BUILD_TESTS=OFF -DQRV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/release --target qrv >/dev/null
-QRV=build/release/src/apps/qrv
+QRV=${QRV:-build/release/src/apps/qrv}  # QRV=path compares another build
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/msgs" "$work/razor"
+mkdir -p "$work/razor"
 corpus=(../shared/corpus/*.txt ../shared/corpus/*.raw data/samples/*.eml)
-n=0
-for r in $(seq 1 "$REPEAT"); do
-  for f in "${corpus[@]}"; do
+
+# Copies the given files into $work/SET/ as n.eml and appends each to $work/SET.mbox (a
+# From_ line before each message, body lines starting with "From " quoted).
+add_to_set() {
+  local set=$1 f n
+  shift
+  mkdir -p "$work/$set"
+  n=$(find "$work/$set" -name '*.eml' | wc -l)
+  for f in "$@"; do
     n=$((n + 1))
-    cp "$f" "$work/msgs/$n.eml"
-    # mbox: a From_ line before each message, body lines starting with "From " quoted.
-    { printf 'From bench@localhost Thu Jan  1 00:00:00 2026\n'; sed 's/^From />From /' "$f"; printf '\n'; } >> "$work/corpus.mbox"
+    cp "$f" "$work/$set/$n.eml"
+    { printf 'From bench@localhost Thu Jan  1 00:00:00 2026\n'; sed 's/^From />From /' "$f"; printf '\n'; } >> "$work/$set.mbox"
   done
-done
+}
+for _ in $(seq 1 "$REPEAT"); do add_to_set small "${corpus[@]}"; done
+
+# Large messages, the same bytes at every run (fixed seed).
+LARGE=${LARGE:-20}
+mkdir -p "$work/gen"
+python3 - "$work/gen" "$LARGE" <<'PY'
+import base64, random, sys
+out, count = sys.argv[1], int(sys.argv[2])
+rng = random.Random(18)
+words = ("offer save order online today pharmacy discount http://www.example-store.com/buy "
+         "call 1-800-555-0199 free shipping account verify limited").split()
+def head(subject, ctype):
+    return ("From: sender@example.net\r\nTo: user@example.org\r\nSubject: %s\r\n"
+            "MIME-Version: 1.0\r\nContent-Type: %s\r\n\r\n" % (subject, ctype))
+for i in range(count):
+    size = 100_000 + (900_000 * i) // max(1, count - 1)
+    blob = base64.encodebytes(rng.randbytes(size)).decode().replace("\n", "\r\n")
+    text = " ".join(rng.choice(words) for _ in range(200))
+    msg = (head("document %d" % i, 'multipart/mixed; boundary="b%d"' % i) +
+           "--b%d\r\nContent-Type: text/plain\r\n\r\n%s\r\n" % (i, text) +
+           "--b%d\r\nContent-Type: application/pdf; name=\"d%d.pdf\"\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n%s--b%d--\r\n" % (i, i, blob, i))
+    open("%s/attach-%02d.eml" % (out, i), "w").write(msg)
+    size = 200_000 + (800_000 * i) // max(1, count - 1)
+    parts = ["<html><body>"]
+    n = len(parts[0])
+    while n < size:
+        p = ('<p><font color="#%06x">%s</font> <a href="http://click%d.example.net/r?id=%d">more</a></p>\r\n'
+             % (rng.randrange(1 << 24), " ".join(rng.choice(words) for _ in range(12)),
+                rng.randrange(50), rng.randrange(10000)))
+        parts.append(p)
+        n += len(p)
+    parts.append("</body></html>\r\n")
+    open("%s/html-%02d.eml" % (out, i), "w").write(
+        head("news %d" % i, "text/html; charset=iso-8859-1") + "".join(parts))
+PY
+add_to_set large "${corpus[@]}" "$work"/gen/*.eml
+
 cat > "$work/razor/razor-agent.conf" <<CONF
 turn_off_discovery     = 1
 logfile                = /dev/null
@@ -49,28 +98,40 @@ listfile_discovery     = servers.discovery.lst
 CONF
 for l in catalogue nomination discovery; do echo 127.0.0.1 > "$work/razor/servers.$l.lst"; done
 
-# Wall time of one run, and the best of RUNS runs (the machine may be shared: the best run
-# is the one least disturbed by other work).
-seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
-best() {
-  local runs=$1 b="" t
-  shift
-  for _ in $(seq 1 "$runs"); do
-    t=$(seconds "$@")
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" -eq 1 ]; then b=$t; fi
-  done
-  echo "$b"
-}
+# Median wall time and largest peak resident memory (KB) of RUNS runs, as "SECONDS KB"
+# (the machine may be shared: the median is the figure least moved by other work).
 RUNS=${RUNS:-5}
-t_qrv=$(best "$RUNS" "$QRV" thumbprints --raw "$work"/msgs/*.eml)
-t_pyzor=$(best "$RUNS" sh -c "pyzor -s mbox digest < '$work/corpus.mbox'")
-t_razor=$(best "$RUNS" razor-check -home="$work/razor" -H -M "$work/corpus.mbox")
-one=$(best 20 "$QRV" thumbprints --raw data/samples/spam-html-phone.eml)
+measure() {
+  local times=() peak=0 s e kb
+  for _ in $(seq 1 "$RUNS"); do
+    s=$(date +%s.%N)
+    /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>&1 || true
+    e=$(date +%s.%N)
+    times+=("$(echo "$e - $s" | bc -l)")
+    kb=$(tail -n 1 "$work/peak")
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(( (RUNS + 1) / 2 ))p")" "$peak"
+}
 
-rate() { echo "scale=1; $n / $1" | bc -l; }
-printf 'messages: %d (%d copies of %d files); best of %d runs each\n' "$n" "$REPEAT" "${#corpus[@]}" "$RUNS"
-printf '%-28s %8.3f s  %10s msg/s\n' "qrv thumbprints --raw" "$t_qrv" "$(rate "$t_qrv")"
-printf '%-28s %8.3f s  %10s msg/s\n' "pyzor digest" "$t_pyzor" "$(rate "$t_pyzor")"
-printf '%-28s %8.3f s  %10s msg/s\n' "razor-check -H" "$t_razor" "$(rate "$t_razor")"
-printf 'ratio qrv/pyzor: %.1f   ratio qrv/razor: %.1f\n' "$(echo "$t_pyzor / $t_qrv" | bc -l)" "$(echo "$t_razor / $t_qrv" | bc -l)"
-printf 'one-file run of qrv thumbprints (best of 20): %.1f ms\n' "$(echo "$one * 1000" | bc -l)"
+report_set() {
+  local set=$1 n t_qrv m_qrv t_pyzor m_pyzor t_razor m_razor
+  n=$(find "$work/$set" -name '*.eml' | wc -l)
+  read -r t_qrv m_qrv < <(measure "$QRV" thumbprints --raw "$work/$set"/*.eml)
+  read -r t_pyzor m_pyzor < <(measure sh -c "pyzor -s mbox digest < '$work/$set.mbox'")
+  read -r t_razor m_razor < <(measure razor-check -home="$work/razor" -H -M "$work/$set.mbox")
+  rate() { echo "scale=1; $n / $1" | bc -l; }
+  printf '\nset %s: %d messages, %s MB; median of %d runs each\n' "$set" "$n" \
+    "$(du -sm "$work/$set" | cut -f1)" "$RUNS"
+  printf '%-24s %8s %12s %14s\n' program seconds msg/s "peak KB"
+  printf '%-24s %8.3f %12s %14s\n' "qrv thumbprints --raw" "$t_qrv" "$(rate "$t_qrv")" "$m_qrv"
+  printf '%-24s %8.3f %12s %14s\n' "pyzor digest" "$t_pyzor" "$(rate "$t_pyzor")" "$m_pyzor"
+  printf '%-24s %8.3f %12s %14s\n' "razor-check -H" "$t_razor" "$(rate "$t_razor")" "$m_razor"
+  printf 'ratio qrv/pyzor: %.1f   ratio qrv/razor: %.1f\n' "$(echo "$t_pyzor / $t_qrv" | bc -l)" \
+    "$(echo "$t_razor / $t_qrv" | bc -l)"
+}
+report_set small
+report_set large
+
+read -r one _ < <(RUNS=21 measure "$QRV" thumbprints --raw data/samples/spam-html-phone.eml)
+printf '\none-file run of qrv thumbprints (median of 21): %.0f ms\n' "$(echo "$one * 1000" | bc -l)"

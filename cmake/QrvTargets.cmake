@@ -27,11 +27,11 @@ add_custom_command(OUTPUT ${_qrv_layer_stamp}
   COMMENT "Checking that includes run down the layers" VERBATIM)
 add_custom_target(qrv_check_layers DEPENDS ${_qrv_layer_stamp})
 
-# libcurl and libmicrohttpd are opened with dlopen when the network is first used
-# (src/net/NetLibraries.h), so that start-up does not pay for their many dependencies:
-# only their headers are used at build time, nothing links them.
+# libcurl, libmicrohttpd and libcrypto are opened with dlopen when first used
+# (src/net/NetLibraries.h), so that start-up does not pay for their relocation: only their
+# headers are used at build time, nothing of the program links them.
 add_library(qrv_net_headers INTERFACE)
-foreach(_lib CURL::libcurl PkgConfig::MHD)
+foreach(_lib CURL::libcurl PkgConfig::MHD OpenSSL::Crypto)
   get_target_property(_dirs ${_lib} INTERFACE_INCLUDE_DIRECTORIES)
   if(_dirs)
     target_include_directories(qrv_net_headers SYSTEM INTERFACE ${_dirs})
@@ -51,7 +51,7 @@ function(qrv_subsystem name)
     target_link_libraries(qrv_${name} PUBLIC qrv_${_below})
   endforeach()
   target_link_libraries(qrv_${name} PUBLIC
-    ZLIB::ZLIB OpenSSL::Crypto EXPAT::EXPAT qrv_net_headers PkgConfig::PCRE2 PkgConfig::GSF
+    ZLIB::ZLIB EXPAT::EXPAT qrv_net_headers PkgConfig::PCRE2 PkgConfig::GSF
     Threads::Threads ${CMAKE_DL_LIBS})
   add_dependencies(qrv_${name} qrv_check_layers)
 endfunction()
@@ -82,8 +82,17 @@ function(qrv_test_dir name)
   add_executable(test_${name} ${_srcs} ${QRV_SOURCE_DIR}/tests/TestHome.cpp)
   if(TARGET qrv_${name})
     target_link_libraries(test_${name} PRIVATE qrv_${name})
+  else()
+    # The programs' tests (tests/apps) run the built qrv and link no library.
+    target_compile_definitions(test_${name} PRIVATE
+      QRV_SOURCE_DIR="${QRV_SOURCE_DIR}" QRV_DATA_DIR="${QRV_SOURCE_DIR}/data")
+    if(TARGET qrv)
+      add_dependencies(test_${name} qrv)
+    endif()
   endif()
-  target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests compare against libcrypto's digests and ciphers: they link it, the program does not.
+  target_link_libraries(test_${name} PRIVATE OpenSSL::Crypto GTest::gtest GTest::gmock
+    GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     QRV_TEST_DATA="${QRV_SOURCE_DIR}/tests/data" QRV_SHARED_DIR="${QRV_SHARED_DIR}"
     QRV_SOURCE_DIR="${QRV_SOURCE_DIR}"

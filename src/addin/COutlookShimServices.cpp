@@ -23,6 +23,8 @@ bool COutlookShimServices::GetInstallDir(QrvString& out) {
 bool COutlookShimServices::GetPluginsDir(QrvString& out) {
   out = ReadProductKeyString("Install Path");
   if (out.IsEmpty()) return false;
+  // The platform's own separator goes before "plugins" ("/opt/x" gives "/opt/x/plugins"
+  // here), as the directory layout joins every path; a fixed backslash would name a file.
   out.EnsureTrailingSlash();
   out.Append("plugins");
   return true;

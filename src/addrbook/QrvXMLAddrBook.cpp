@@ -16,8 +16,10 @@
 
 #include "addrbook/QrvAddrBook.h"
 #include "addrbook/XmlAddrHash.h"
+#include "model/AsciiClass.h"
 #include "model/HeaderFields.h"
 #include "model/QrvTrace.h"
+#include "model/TransferEncodings.h"
 #include "platform/PosixIo.h"
 #include "support/FileUtils.h"
 #include "support/QrvDirs.h"
@@ -46,36 +48,10 @@ bool HasControlByte(const char* text) {
   return false;
 }
 
-size_t EscapedLength(const char* text) {
-  size_t n = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    switch (*p) {
-      case '&': n += 5; break;
-      case '<': case '>': n += 4; break;
-      case '\'': case '"': n += 6; break;
-      default: n += 1;
-    }
-  }
-  return n;
-}
-
-void AppendEscaped(std::string& out, const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    switch (*p) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += *p;
-    }
-  }
-}
-
 std::string LowerKey(const char* text) {
   std::string key(text);
   for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = ascii::ToLower(c);
   return key;
 }
 
@@ -187,7 +163,7 @@ void QrvXMLAddrBook::addAddress(AddAddressFlag mode, const char* address, bool d
                                 abAddrInfoSource o, bool e, int32_t s, int32_t r, int32_t t) {
   if (address == nullptr || address[0] == '\0') return;
   if (!isValidAddressOrDomain(address, d)) return;
-  if (EscapedLength(address) > kMaxEscapedAddress || HasControlByte(address)) return;
+  if (Utils::XmlEscapedLength(address) > kMaxEscapedAddress || HasControlByte(address)) return;
   XmlAddrHash* target = mode == kAddReplace ? m_replaceHash : m_addrHash;
   std::string key = LowerKey(address);
   XmlAbEntry* entry = target->Find(key.c_str());
@@ -339,7 +315,7 @@ void QrvXMLAddrBook::writeXmlAddr(const char* /*key*/, void* value, void* user) 
   snprintf(prefix, sizeof prefix, kAddrFormat, i.e ? 1 : 0, i.w ? 1 : 0, i.d ? 1 : 0,
            i.l ? 1 : 0, i.o, i.s, i.r, i.t);
   out += prefix;
-  AppendEscaped(out, entry->address);
+  Utils::AppendXmlEscaped(out, entry->address);
   out += "</addr>\n";
 }
 

@@ -18,6 +18,7 @@
 
 #include "addrbook/QrvAddrBook.h"
 #include "addrbook/XmlAddrHash.h"
+#include "model/AsciiClass.h"
 #include "support/FileUtils.h"
 #include "support/QrvDirs.h"
 #include "support/QrvShimServices.h"
@@ -47,7 +48,6 @@ int32_t AttributeNumber(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The parser hands over UTF-8; the file and the book hold ISO-8859-1 bytes. Converts text in
 // place; false when a character lies beyond U+00FF (it has no byte in the book).
@@ -139,8 +139,8 @@ void QrvXMLAddrBook::endElement(const char* name, AddAddressFlag mode) {
   size_t length = m_parsedTextLength;
   if (length != kTextOverflow && (m_parsedText == nullptr || Utf8ToLatin1(m_parsedText, &length))) {
     const char* start = m_parsedText != nullptr ? m_parsedText : "";
-    while (length > 0 && IsBlank(*start)) ++start, --length;
-    while (length > 0 && IsBlank(start[length - 1])) --length;
+    while (length > 0 && ascii::IsMailBlank(*start)) ++start, --length;
+    while (length > 0 && ascii::IsMailBlank(start[length - 1])) --length;
     m_parsedEntry->address = static_cast<char*>(m_alloc(length + 1));
     if (m_parsedEntry->address != nullptr) {
       memcpy(m_parsedEntry->address, start, length);

@@ -2,14 +2,16 @@
 
 #include <cstring>
 
-size_t BoundedCopy(char* dst, const char* src, size_t size) {
-  if (src == nullptr) src = "";
-  const size_t length = std::strlen(src);
-  if (size == 0 || dst == nullptr) return length;
-  const size_t n = length < size - 1 ? length : size - 1;
-  std::memmove(dst, src, n);
+size_t BoundedCopy(char* dst, std::string_view src, size_t size) {
+  if (size == 0 || dst == nullptr) return src.size();
+  const size_t n = src.size() < size - 1 ? src.size() : size - 1;
+  if (n > 0) std::memmove(dst, src.data(), n);
   dst[n] = '\0';
-  return length;
+  return src.size();
+}
+
+size_t BoundedCopy(char* dst, const char* src, size_t size) {
+  return BoundedCopy(dst, std::string_view(src == nullptr ? "" : src), size);
 }
 
 size_t BoundedAppend(char* dst, const char* src, size_t size) {

@@ -1,3 +1,12 @@
+// Building the analyzers' data files from their source files.
+//
+// Threat model: a source file is whatever text a person or a script wrote, any bytes. It is
+// held whole in a std::string and split with bounds-checked string operations, so no line or
+// field length reads outside it. A record with the wrong field count, a field too long for
+// the obscured format or holding a byte it cannot carry, or an expression that does not
+// compile stops the build with an error naming the line; attribute values are XML-escaped
+// and obscured fields hold only the format's own characters, so no field can change the
+// structure of the XML written.
 #include "analyzers/DataFileSources.h"
 
 #include <sstream>
@@ -5,6 +14,7 @@
 
 #include "analyzers/ObscuredText.h"
 #include "analyzers/Pcre2Regex.h"
+#include "model/TransferEncodings.h"
 
 namespace {
 
@@ -21,21 +31,6 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     start = tab + 1;
   }
   return fields;
-}
-
-std::string EscapeXml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // Calls fn(lineNumber, fields) for every record line; stops at the first false.
@@ -109,8 +104,11 @@ bool BuildExtendedUrlsXml(const std::string& source, std::string& xml, std::stri
       }
     }
     body += "  <url";
-    for (int f = 0; f < kTemplateFields; ++f)
-      body += std::string(" ") + kNames[f] + "=\"" + EscapeXml(fields[f]) + "\"";
+    for (int f = 0; f < kTemplateFields; ++f) {
+      body += std::string(" ") + kNames[f] + "=\"";
+      Utils::AppendXmlEscaped(body, fields[f]);
+      body += "\"";
+    }
     body += "/>\n";
     return true;
   });

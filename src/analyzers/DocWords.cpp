@@ -12,6 +12,7 @@
 #include "analyzers/NumericMatchScan.h"
 #include "analyzers/PhoneTokens.h"
 #include "analyzers/UrlText.h"
+#include "model/AsciiClass.h"
 #include "model/QrvString.h"
 
 using namespace docwords;
@@ -88,7 +89,7 @@ void DocWords::QueueToken(const char* text, int32_t length, int kind) {
   int lower = 0, upper = 0;
   for (int32_t i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    asciiOnly &= IsAsciiLetter(c);
+    asciiOnly &= ascii::IsAlpha(c);
     lower += c >= 'a' && c <= 'z';
     upper += c >= 'A' && c <= 'Z';
   }
@@ -106,7 +107,7 @@ void DocWords::QueueToken(const char* text, int32_t length, int kind) {
     int32_t run = 0;
     for (int32_t i = 0; i <= length; ++i) {
       const unsigned char c = i < length ? static_cast<unsigned char>(text[i]) : 0;
-      if (i < length && IsAsciiLetter(c)) {
+      if (i < length && ascii::IsAlpha(c)) {
         ++run;
         continue;
       }
@@ -123,7 +124,7 @@ void DocWords::AnalyzeSpacedWord(const char* text, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
     const char c = text[i];
     separators += c == '\'' || c == '-' || c == '.' || c == '=';
-    spaces += IsSpace(static_cast<unsigned char>(c));
+    spaces += ascii::IsCBlank(static_cast<unsigned char>(c));
   }
   int32_t kept = 0;
   bool allDigits = true;
@@ -132,7 +133,7 @@ void DocWords::AnalyzeSpacedWord(const char* text, int32_t length) {
     const bool separator = c == '\'' || c == '-' || c == '.' || c == '=';
     if (IsAlnum(c) || (separator && separators == 1)) {
       m_spaced[kept++] = static_cast<char>(c);
-      allDigits &= IsDigit(c);
+      allDigits &= ascii::IsDigit(c);
     }
   }
   m_spaced[kept] = '\0';
@@ -151,7 +152,7 @@ void DocWords::AnalyzePlainWord(const char* text, int32_t length) {
     bool separator = false, dollar = false;
     const int32_t n = WordLength(text + i, length - i, false, &separator, &dollar);
     if (!separator) {
-      if (text[i] == '$' && i + 1 < length && IsDigit(static_cast<unsigned char>(text[i + 1])))
+      if (text[i] == '$' && i + 1 < length && ascii::IsDigit(static_cast<unsigned char>(text[i + 1])))
         QueueToken(kDollars, static_cast<int32_t>(sizeof kDollars - 1), WORD);
       QueueToken(text + i, n, WORD);
     }
@@ -208,7 +209,7 @@ bool DocWords::ScanWord() {
   const int32_t end = static_cast<int32_t>(m_text.size());
   while (m_pos < end && !IsWordStart(static_cast<unsigned char>(base[m_pos]))) {
     const unsigned char c = static_cast<unsigned char>(base[m_pos]);
-    if (!IsSpace(c) && end - m_pos >= 4 &&
+    if (!ascii::IsCBlank(c) && end - m_pos >= 4 &&
         (std::memcmp(base + m_pos, "<!--", 4) == 0 || std::memcmp(base + m_pos, "!-->", 4) == 0)) {
       QueueToken(base + m_pos, 4, SPECIAL_TOKEN);
       m_pos += 4;
@@ -225,7 +226,7 @@ bool DocWords::ScanWord() {
   bool spaced = false;
   int32_t phoneConsumed = 0;
   if (m_mode == 1 || urlStart >= 0) {
-    while (w + length < end && length < kMaxWord && !IsSpace(static_cast<unsigned char>(base[w + length]))) ++length;
+    while (w + length < end && length < kMaxWord && !ascii::IsCBlank(static_cast<unsigned char>(base[w + length]))) ++length;
   } else {
     while (w + length < end && length < kMaxWord && IsWordByte(static_cast<unsigned char>(base[w + length]))) {
       ++length;
@@ -346,7 +347,7 @@ int DocWords::NextToken(char* buffer, int32_t size) {
       if (c == ',') continue;
       if (token.kind != PREFIXED_TOKEN) {
         if (token.kind == WORD && (c == '\'' || c == '-')) continue;
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        c = ascii::ToLower(c);
       }
       buffer[out++] = c;
     }

@@ -3,14 +3,13 @@
 
 #include <cstdint>
 
+#include "model/AsciiClass.h"
+
 namespace docwords {
 
 // Letters include the bytes 192-255; bytes 128-191 are neither letters nor digits.
-inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192; }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool IsAlnum(unsigned char c) { return IsLetter(c) || IsDigit(c); }
-inline bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool IsLetter(unsigned char c) { return ascii::IsAlpha(c) || c >= 192; }
+inline bool IsAlnum(unsigned char c) { return IsLetter(c) || ascii::IsDigit(c); }
 
 // Length of the sub-word (or the one-byte separator) at text[0, length). URL rules: '&',
 // '.', '/' and '?' separate. Word rules: letters and digits, and some punctuation between

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <cstring>
 #include <strings.h>
 
+#include "analyzers/BoundedCopy.h"
 #include "analyzers/DocWords.h"
 #include "analyzers/DocWordsText.h"
 #include "analyzers/DocWordsUrlAnalysis.h"
@@ -25,16 +27,14 @@ const char* const kTwoLabelTops[] = {"to", "us", "ru", "nl", "tv", "bg", "ie", "
                                      "fr", "it", "st", "lt", "pl", "info", "name"};
 const char* const kGenericTops[] = {"com", "net", "gov", "edu", "mil", "org", "biz", "info", "name"};
 constexpr int kMaxHostScan = 255;  // hosts scanned this far or more are taken as they are
+constexpr int kAddressParts = 4;          // bytes of an IPv4 address, labels of a dotted one
+constexpr int kMinRegisteredLabels = 3;   // fewer labels make the host its own domain top
+constexpr size_t kGenericTopLength = 3;   // "com", "net", ...: the domain is two labels
+constexpr int kDotsAfterLooseBytes = 2;   // '_' and '\'' count only while this many dots follow
+constexpr int32_t kMinNumericHostDigits = 8;    // a decimal address has 8 to 10 digits
+constexpr int32_t kMaxNumericHostDigits = 10;
+constexpr long long kMaxNumericHostValue = 2147483647LL;  // larger numbers saturate here
 
-// Copies n bytes into a buffer of size bytes, cut to fit, terminated.
-void CopyCut(char* dst, int32_t size, const char* src, int32_t n) {
-  if (n < 0) n = 0;
-  if (n > size - 1) n = size - 1;
-  std::memcpy(dst, src, static_cast<size_t>(n));
-  dst[n] = '\0';
-}
-
-bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
@@ -56,7 +56,7 @@ int32_t WordLength(const char* text, int32_t length, bool urlRules, bool* separa
     return n;
   }
   if (!IsAlnum(p[0])) {
-    if (p[0] == '$' && length > 1 && IsDigit(p[1])) {
+    if (p[0] == '$' && length > 1 && ascii::IsDigit(p[1])) {
       *dollar = true;
     } else {
       *separator = true;
@@ -68,17 +68,17 @@ int32_t WordLength(const char* text, int32_t length, bool urlRules, bool* separa
     const unsigned char c = p[n];
     const bool prevAlnum = IsAlnum(p[n - 1]);
     const bool nextAlnum = n + 1 < length && IsAlnum(p[n + 1]);
-    const bool nextDigit = n + 1 < length && IsDigit(p[n + 1]);
+    const bool nextDigit = n + 1 < length && ascii::IsDigit(p[n + 1]);
     if (IsAlnum(c)) {
       ++n;
     } else if (c == '$' && prevAlnum && nextAlnum) {
       ++n;
-    } else if ((c == ',' || c == '/') && IsDigit(p[n - 1]) && nextDigit) {
+    } else if ((c == ',' || c == '/') && ascii::IsDigit(p[n - 1]) && nextDigit) {
       ++n;
     } else if ((c == '.' || c == ':' || c == '_' || c == '\'' || c == '-') && prevAlnum && nextAlnum) {
       ++n;
     } else if (c == '%') {
-      if (IsDigit(p[n - 1])) ++n;
+      if (ascii::IsDigit(p[n - 1])) ++n;
       break;
     } else {
       break;
@@ -131,7 +131,7 @@ bool IsPlausibleDomainTop(const char* text) {
     if (lastLength == std::strlen(top) && strncasecmp(last, top, lastLength) == 0) return true;
   if (lastLength < 2 || lastLength > 6) return false;
   for (size_t i = 0; i < lastLength; ++i)
-    if (!IsAsciiLetter(static_cast<unsigned char>(last[i]))) return false;
+    if (!ascii::IsAlpha(static_cast<unsigned char>(last[i]))) return false;
   return true;
 }
 
@@ -141,97 +141,126 @@ void DocWords::QueueDomainTop() {
   QueueToken(m_url->domainTop, static_cast<int32_t>(std::strlen(m_url->domainTop)), DOMAIN_TOP);
 }
 
+// A host is, in this order of preference: a dotted address, a decimal number standing for
+// an address, a name with a registered domain (three labels or more), or taken whole.
 bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
   UrlAnalysis& u = *m_url;
+  const UrlAnalysis::HostScan scan = u.ParseLabels(url, length);
+  if (u.TakeDottedAddress() || u.TakeNumericHost(scan)) return true;
+  if ((emailRules && !scan.anyDot) || !scan.anyLabelByte) return false;
+  if (u.labelCount >= kMinRegisteredLabels && scan.end < kMaxHostScan)
+    u.TakeRegisteredDomain();
+  else
+    u.TakeWholeHost(url, scan.end);
+  return true;
+}
+
+// Splits the host at the start of url into labels (the first kMaxLabels are kept, each cut
+// to its buffer). '_' and '\'' belong to a label only while two dots or more follow, so
+// never to the registered domain.
+DocWords::UrlAnalysis::HostScan DocWords::UrlAnalysis::ParseLabels(const char* url, int32_t length) {
+  HostScan found;
   int dotsLeft = 0;
   for (int32_t i = 0; i < length; ++i) dotsLeft += url[i] == '.';
-  int32_t scan = 0;
   int32_t labelStart = 0;
-  bool anyLabelByte = false, anyDot = false;
-  u.labelCount = 0;
-  auto closeLabel = [&](int32_t endPos) {
-    if (u.labelCount < kMaxLabels) CopyCut(u.labels[u.labelCount++], kBufferSize, url + labelStart, endPos - labelStart);
+  labelCount = 0;
+  auto closeLabel = [&](int32_t end) {
+    if (labelCount < kMaxLabels)
+      BoundedCopy(labels[labelCount++], std::string_view(url + labelStart, end - labelStart), kBufferSize);
   };
-  for (; scan < length; ++scan) {
-    const unsigned char c = static_cast<unsigned char>(url[scan]);
+  int32_t i = 0;
+  for (; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
     if (c == '.') {
-      closeLabel(scan);
-      labelStart = scan + 1;
+      closeLabel(i);
+      labelStart = i + 1;
       --dotsLeft;
-      anyDot = true;
-    } else if (IsAlnum(c) || c == '!' || c == '-' || ((c == '_' || c == '\'') && dotsLeft >= 2)) {
-      anyLabelByte = true;
+      found.anyDot = true;
+    } else if (IsAlnum(c) || c == '!' || c == '-' ||
+               ((c == '_' || c == '\'') && dotsLeft >= kDotsAfterLooseBytes)) {
+      found.anyLabelByte = true;
     } else {
       break;
     }
   }
-  closeLabel(scan);
-  u.hostEnd = scan;
+  closeLabel(i);
+  hostEnd = found.end = i;
+  return found;
+}
 
-  if (u.labelCount <= 4) {
-    const char* labels[4];
-    for (int i = 0; i < u.labelCount; ++i) labels[i] = u.labels[i];
-    const int form = ParseDottedAddress(labels, u.labelCount, u.address);
-    if (form != 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%d.%d.%d.%d", u.address[0], u.address[1], u.address[2], u.address[3]);
-      if (IsReservedPrefix(text)) {
-        CopyCut(u.host, kBufferSize, "internal_IP", 11);
-      } else {
-        u.isAddress = true;
-        u.unusual = form == 2;
-        CopyCut(u.host, kBufferSize, text, static_cast<int32_t>(std::strlen(text)));
-      }
-      std::snprintf(u.prefix, kBufferSize, "%d.%d.%d", u.address[0], u.address[1], u.address[2]);
-      std::strcpy(u.domainTop, u.host);
-      return true;
-    }
+// "10.1.2.3", "10.258", "0x0a.1.2.3": a reserved address becomes "internal_IP".
+bool DocWords::UrlAnalysis::TakeDottedAddress() {
+  if (labelCount > kAddressParts) return false;
+  const char* parts[kAddressParts];
+  for (int i = 0; i < labelCount; ++i) parts[i] = labels[i];
+  const DottedForm form = ParseDottedAddress(parts, labelCount, address);
+  if (form == kNotAnAddress) return false;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", address[0], address[1], address[2], address[3]);
+  if (IsReservedPrefix(text)) {
+    BoundedCopy(host, "internal_IP", kBufferSize);
+  } else {
+    isAddress = true;
+    unusual = form == kUnusualForm;
+    BoundedCopy(host, text, kBufferSize);
   }
-  if (!anyDot && scan > 7 && u.labelCount == 1) {
-    const char* label = u.labels[0];
-    const size_t digits = std::strlen(label);
-    if (digits >= 8 && digits <= 10 && std::strspn(label, "0123456789") == digits) {
-      long long value = 0;
-      for (const char* p = label; *p; ++p) value = std::min(value * 10 + (*p - '0'), 2147483647LL);
-      for (int i = 0; i < 4; ++i) u.address[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-      std::snprintf(u.host, kBufferSize, "%d.%d.%d.%d", u.address[0], u.address[1], u.address[2], u.address[3]);
-      std::strcpy(u.domainTop, u.host);
-      std::snprintf(u.prefix, kBufferSize, "%d.%d.%d", u.address[0], u.address[1], u.address[2]);
-      u.isAddress = true;
-      return true;
-    }
-  }
-  if ((emailRules && !anyDot) || !anyLabelByte) return false;
-
-  const int n = u.labelCount;
-  if (n > 2 && scan < kMaxHostScan) {
-    const char* last = u.labels[n - 1];
-    bool twoLabels = std::strlen(last) == 3;
-    for (const char* top : kTwoLabelTops) twoLabels |= std::strcmp(last, top) == 0;
-    int first = twoLabels ? n - 2 : (n >= 3 ? n - 3 : 0);
-    if (u.labels[first][0] == '\0' && first > 0) --first;
-    std::string top;
-    for (int i = first; i < n; ++i) {
-      if (i > first) top += '.';
-      top += u.labels[i];
-    }
-    while (!top.empty() && !IsLetter(static_cast<unsigned char>(top.back()))) top.pop_back();
-    CopyCut(u.domainTop, kBufferSize, top.data(), static_cast<int32_t>(top.size()));
-    std::string host;
-    for (int i = 0; i < n; ++i) {
-      if (i > 0) host += '.';
-      host += u.labels[i];
-    }
-    CopyCut(u.host, kBufferSize, host.data(), static_cast<int32_t>(host.size()));
-    std::strcpy(u.suffix, last);
-    if (first > 0) std::strcpy(u.prefix, u.labels[0]);
-    return true;
-  }
-  const int32_t take = scan < kMaxHostScan ? scan : kMaxHostScan;
-  CopyCut(u.host, kBufferSize, url, take);
-  CopyCut(u.domainTop, kBufferSize, url, take);
-  if (n == 2) std::strcpy(u.suffix, u.labels[1]);
+  std::snprintf(prefix, kBufferSize, "%d.%d.%d", address[0], address[1], address[2]);
+  std::strcpy(domainTop, host);
   return true;
+}
+
+// "167838211" for 10.1.2.3: one label of 8 to 10 decimal digits and no dot.
+bool DocWords::UrlAnalysis::TakeNumericHost(const HostScan& scan) {
+  if (scan.anyDot || scan.end < kMinNumericHostDigits || labelCount != 1) return false;
+  const char* label = labels[0];
+  const size_t digits = std::strlen(label);
+  if (digits < static_cast<size_t>(kMinNumericHostDigits) || digits > static_cast<size_t>(kMaxNumericHostDigits) ||
+      std::strspn(label, "0123456789") != digits)
+    return false;
+  long long value = 0;
+  for (const char* p = label; *p; ++p) value = std::min(value * 10 + (*p - '0'), kMaxNumericHostValue);
+  for (int i = 0; i < kAddressParts; ++i) address[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  std::snprintf(host, kBufferSize, "%d.%d.%d.%d", address[0], address[1], address[2], address[3]);
+  std::strcpy(domainTop, host);
+  std::snprintf(prefix, kBufferSize, "%d.%d.%d", address[0], address[1], address[2]);
+  isAddress = true;
+  return true;
+}
+
+// The registered domain is the last two labels after a three-letter or a listed top label,
+// else the last three; trailing non-letters are cut from it. The first label is the prefix,
+// the last the suffix.
+void DocWords::UrlAnalysis::TakeRegisteredDomain() {
+  const int n = labelCount;
+  const char* last = labels[n - 1];
+  bool twoLabels = std::strlen(last) == kGenericTopLength;
+  for (const char* top : kTwoLabelTops) twoLabels |= std::strcmp(last, top) == 0;
+  int first = twoLabels ? n - 2 : n - 3;
+  if (labels[first][0] == '\0' && first > 0) --first;
+  std::string top;
+  for (int i = first; i < n; ++i) {
+    if (i > first) top += '.';
+    top += labels[i];
+  }
+  while (!top.empty() && !IsLetter(static_cast<unsigned char>(top.back()))) top.pop_back();
+  BoundedCopy(domainTop, std::string_view(top), kBufferSize);
+  std::string whole;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) whole += '.';
+    whole += labels[i];
+  }
+  BoundedCopy(host, std::string_view(whole), kBufferSize);
+  std::strcpy(suffix, last);
+  if (first > 0) std::strcpy(prefix, labels[0]);
+}
+
+// A host of one or two labels, or one too long to split, is its own domain top (cut at
+// kMaxHostScan bytes).
+void DocWords::UrlAnalysis::TakeWholeHost(const char* url, int32_t end) {
+  const int32_t take = end < kMaxHostScan ? end : kMaxHostScan;
+  BoundedCopy(host, std::string_view(url, take), kBufferSize);
+  BoundedCopy(domainTop, std::string_view(url, take), kBufferSize);
+  if (labelCount == 2) std::strcpy(suffix, labels[1]);
 }
 
 bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules) {
@@ -279,7 +308,7 @@ bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules)
   const int32_t rest = u.decodedLength - u.hostEnd;
   for (int32_t i = 0; i < rest; ++i) {
     const bool broken = after[i] == '%' && rest - i > 2 &&
-                        !(IsHexDigit(static_cast<unsigned char>(after[i + 1])) && IsHexDigit(static_cast<unsigned char>(after[i + 2])));
+                        !(ascii::IsHexDigit(static_cast<unsigned char>(after[i + 1])) && ascii::IsHexDigit(static_cast<unsigned char>(after[i + 2])));
     if (after[i] == '$' || broken) {
       after[i] = '!';
       return true;
@@ -320,12 +349,12 @@ void DocWords::AnalyzeDomainWord(const char* text, int32_t length, int kind) {
 
 void DocWords::QueuePathWords(const char* p, int32_t length) {
   int32_t i = 0;
-  if (length >= 2 && p[0] == ':' && IsDigit(static_cast<unsigned char>(p[1]))) {
+  if (length >= 2 && p[0] == ':' && ascii::IsDigit(static_cast<unsigned char>(p[1]))) {
     int32_t digits = 1;
-    while (1 + digits < length && IsDigit(static_cast<unsigned char>(p[1 + digits]))) ++digits;
+    while (1 + digits < length && ascii::IsDigit(static_cast<unsigned char>(p[1 + digits]))) ++digits;
     if (!(digits == 2 && p[1] == '8' && p[2] == '0')) {
       m_port[0] = ':';
-      CopyCut(m_port + 1, static_cast<int32_t>(sizeof m_port) - 1, p + 1, digits);
+      BoundedCopy(m_port + 1, std::string_view(p + 1, digits), sizeof m_port - 1);
       QueueToken(m_port, static_cast<int32_t>(std::strlen(m_port)), URL_PATH);
       QueueToken("ns_port", 7, URL_PATH);
     }
@@ -340,7 +369,7 @@ void DocWords::QueuePathWords(const char* p, int32_t length) {
         int32_t j = i + 4;
         if (length - j >= 5 && strncasecmp(p + j, "http:", 5) == 0) j += 5;
         for (int slash = 0; slash < 2 && j < length && p[j] == '/'; ++slash) ++j;
-        if (j < length && IsLetter(static_cast<unsigned char>(p[j]))) CopyCut(m_nested, kUrlBufferSize, p + j, length - j);
+        if (j < length && IsLetter(static_cast<unsigned char>(p[j]))) BoundedCopy(m_nested, std::string_view(p + j, length - j), kUrlBufferSize);
       }
     }
     i += n;

@@ -21,6 +21,21 @@ struct DocWords::UrlAnalysis {
   bool isAddress = false;
   bool unusual = false;
 
+  // What the label scan of a host found.
+  struct HostScan {
+    int32_t end = 0;            // where the host ends in the URL text
+    bool anyLabelByte = false;  // a letter, digit, '!' or '-' was seen
+    bool anyDot = false;
+  };
+
+  // The steps of DocWords::AnalyzeHost (DocWordsUrl.cpp). The Take steps fill host,
+  // domainTop, prefix and suffix, and say whether the host had their form.
+  HostScan ParseLabels(const char* url, int32_t length);
+  bool TakeDottedAddress();
+  bool TakeNumericHost(const HostScan& scan);
+  void TakeRegisteredDomain();
+  void TakeWholeHost(const char* url, int32_t end);
+
   void Reset() {
     user[0] = decoded[0] = domainTop[0] = host[0] = prefix[0] = suffix[0] = '\0';
     decodedLength = hostEnd = labelCount = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "model/AsciiClass.h"
 #include "model/QrvXmlParserEx.h"
 #include "support/SystemUtils.h"
 
@@ -98,15 +99,11 @@ void Refresh(PrivateIpList& list) {
   list.addresses = std::move(reader.addresses);
 }
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
+// Value of a digit of any base up to 16; any other byte gives a value above every base.
 int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
+  constexpr int kNotADigit = 99;
+  const int value = ascii::HexValue(c);
+  return value < 0 ? kNotADigit : value;
 }
 
 }  // namespace
@@ -250,22 +247,22 @@ uint32_t ParseNumber(const char* text, int* kind) {
   uint32_t value = 0;
   for (; *p != '\0'; ++p) {
     int d = DigitValue(*p);
-    if (d >= base || (base == 16 && !IsHexDigit(*p))) return kParseNumberError;
+    if (d >= base || (base == 16 && !ascii::IsHexDigit(*p))) return kParseNumberError;
     value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
   }
   *kind = found;
   return value;
 }
 
-int ParseDottedAddress(const char* const* labels, int count, uint8_t bytes[4]) {
-  if (bytes == nullptr) return 0;
+DottedForm ParseDottedAddress(const char* const* labels, int count, uint8_t bytes[4]) {
+  if (bytes == nullptr) return kNotAnAddress;
   std::memset(bytes, 0, 4);
-  if (labels == nullptr || count < 1 || count > 4) return 0;
-  int form = count == 4 ? 1 : 2;
+  if (labels == nullptr || count < 1 || count > 4) return kNotAnAddress;
+  DottedForm form = count == 4 ? kDottedQuad : kUnusualForm;
   int pos = 3;
   auto fail = [&] {
     std::memset(bytes, 0, 4);
-    return 0;
+    return kNotAnAddress;
   };
   for (int i = count - 1; i >= 0; --i) {
     int kind = 0;
@@ -283,7 +280,7 @@ int ParseDottedAddress(const char* const* labels, int count, uint8_t bytes[4]) {
       if (pos < 0) return fail();
       bytes[pos--] = static_cast<uint8_t>(v & 0xFF);
     }
-    if (kind != 0) form = 2;
+    if (kind != 0) form = kUnusualForm;
   }
   return form;
 }

@@ -54,7 +54,12 @@ constexpr uint32_t kParseNumberError = 0xFFFFFFFFu;
 // "0", "0x", a byte outside the base, an empty or null text: kParseNumberError with kind 0.
 // Accumulation wraps modulo 2^32.
 uint32_t ParseNumber(const char* text, int* kind);
-// Dotted address from up to four labels: form 1 for a plain dotted quad of decimals, 2 for
-// an unusual form (fewer parts, octal or hex parts), 0 for not an address. bytes[0..3]
-// receive the address (zeros when form 0 is reached early).
-int ParseDottedAddress(const char* const* labels, int count, uint8_t bytes[4]);
+// The forms a dotted address is written in.
+enum DottedForm : int {
+  kNotAnAddress = 0,
+  kDottedQuad = 1,   // four decimal parts
+  kUnusualForm = 2,  // fewer parts, or octal or hexadecimal parts
+};
+// Dotted address from up to four labels, and the form it was written in. bytes[0..3]
+// receive the address (zeros when it is not one).
+DottedForm ParseDottedAddress(const char* const* labels, int count, uint8_t bytes[4]);

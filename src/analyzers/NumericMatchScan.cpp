@@ -8,15 +8,12 @@
 #include <string_view>
 
 #include "analyzers/BoundedCopy.h"
+#include "model/AsciiClass.h"
 
 namespace {
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsLabelByte(char c) {
-  return IsAlpha(c) || c == ')' || c == '-' || c == '.' || c == '/' || c == ':' || c == ';' ||
+  return ascii::IsAlpha(c) || c == ')' || c == '-' || c == '.' || c == '/' || c == ':' || c == ';' ||
          c == '=' || c == '_';
 }
 
@@ -41,7 +38,7 @@ int32_t TryAt(NumericMatchScan& scan, const char* p) {
 bool ScanForMatch(NumericMatchScan& scan) {
   const char* p = scan.position;
   while (true) {
-    while (p < scan.end && (IsSpace(*p) || *p == '#')) ++p;
+    while (p < scan.end && (ascii::IsCBlank(*p) || *p == '#')) ++p;
     if (p >= scan.end) {
       scan.position = scan.end;
       return false;
@@ -52,11 +49,11 @@ bool ScanForMatch(NumericMatchScan& scan) {
       scan.position = p + length;
       return true;
     }
-    if (IsAlpha(*p)) {
+    if (ascii::IsAlpha(*p)) {
       const char* q = p;
       while (q < scan.end && IsLabelByte(*q)) ++q;
       const std::string_view run(p, static_cast<size_t>(q - p));
-      if (q < scan.end && !IsSpace(*q) && run.size() < kMaxLabelRun && !LooksLikeLink(run)) {
+      if (q < scan.end && !ascii::IsCBlank(*q) && run.size() < kMaxLabelRun && !LooksLikeLink(run)) {
         length = TryAt(scan, q);
         if (length > 0) {
           scan.position = q + length;
@@ -68,7 +65,7 @@ bool ScanForMatch(NumericMatchScan& scan) {
     do {
       const char c = *p++;
       if (c == '"' || c == '\'' || c == ',' || c == '/' || c == '>') break;
-    } while (p < scan.end && !IsSpace(*p));
+    } while (p < scan.end && !ascii::IsCBlank(*p));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "analyzers/ObscuredText.h"
+#include "model/AsciiClass.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
 
@@ -47,24 +48,18 @@ constexpr ExactDef kExacts[] = {
     {0x10000, "~"},
 };
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsSpace(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-bool IsPunct(unsigned char c) { return c > ' ' && c < 127 && !IsAlpha(c) && !IsDigit(c); }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsPunct(unsigned char c) { return c > ' ' && c < 127 && !ascii::IsAlpha(c) && !ascii::IsDigit(c); }
 
 // A number must not go on past the match: the next byte may not be a digit or one of the
 // letters commonly typed for digits, nor a separator followed by a digit.
 bool AcceptsEndAt(const char* window, int32_t i, int32_t length) {
-  if (!IsDigit(static_cast<unsigned char>(window[i])) || i + 1 >= length) return true;
+  if (!ascii::IsDigit(static_cast<unsigned char>(window[i])) || i + 1 >= length) return true;
   const char next = window[i + 1];
-  if (IsDigit(static_cast<unsigned char>(next)) || next == '@' || next == 'O' || next == 'i' ||
+  if (ascii::IsDigit(static_cast<unsigned char>(next)) || next == '@' || next == 'O' || next == 'i' ||
       next == 'l' || next == 'o')
     return false;
   if ((next == ' ' || next == '-' || next == '_') && i + 2 < length &&
-      IsDigit(static_cast<unsigned char>(window[i + 2])))
+      ascii::IsDigit(static_cast<unsigned char>(window[i + 2])))
     return false;
   return true;
 }
@@ -133,7 +128,7 @@ bool NumericMatcher::AddPattern(const char* pattern, const char* output) {
 
   char upper[kMaxNumericOutput + 1];
   int n = 0;
-  for (; output[n] != '\0' && n < kMaxNumericOutput; ++n) upper[n] = Upper(output[n]);
+  for (; output[n] != '\0' && n < kMaxNumericOutput; ++n) upper[n] = ascii::ToUpper(output[n]);
   upper[n] = '\0';
   if (node->outputCount >= kMaxNumericOutputsPerNode) return false;
   for (int k = 0; k < node->outputCount; ++k)
@@ -202,13 +197,13 @@ void ExpandNumericOutput(const char* outputTemplate, const char* window, int32_t
   int32_t o = 0, j = 0;
   for (const char* t = outputTemplate; t != nullptr && *t != '\0' && o < limit; ++t) {
     while (j <= matchEnd && (IsPunct(static_cast<unsigned char>(window[j])) ||
-                             IsSpace(static_cast<unsigned char>(window[j]))))
+                             ascii::IsCBlank(static_cast<unsigned char>(window[j]))))
       ++j;
     const char c = *t;
     if (c == '#' || c == '@' || c == '!') {
       if (j > matchEnd) break;
       const unsigned char in = static_cast<unsigned char>(window[j]);
-      const bool copy = c == '#' ? IsDigit(in) : c == '@' ? IsAlpha(in) : IsDigit(in) || IsAlpha(in);
+      const bool copy = c == '#' ? ascii::IsDigit(in) : c == '@' ? ascii::IsAlpha(in) : ascii::IsDigit(in) || ascii::IsAlpha(in);
       if (copy) {
         out[o++] = static_cast<char>(in);
         ++j;

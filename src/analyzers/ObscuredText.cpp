@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "model/AsciiClass.h"
+
 namespace {
 
 constexpr char kDomainObscured[] =
@@ -64,7 +66,7 @@ int ObscuredValue(int mode, char c) {
 
 // Plain value of a character: upper-case letters count as lower-case ones.
 int PlainValue(int mode, char c) {
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  c = ascii::ToLower(c);
   const auto& table = mode == 0 ? kPlainValue0 : kPlainValue1;
   return table[static_cast<unsigned char>(c)];
 }
@@ -144,7 +146,7 @@ bool ObscurableText(int mode, const char* text) {
   if (length > static_cast<size_t>(m->maxChars)) return false;
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = ascii::ToLower(c);
     if (std::strchr(m->plain, c) == nullptr || c == '\0') return false;
     if (mode == kObscureModeDomain && c == '_') return false;  // '_' is the "other" symbol
   }

@@ -9,6 +9,7 @@
 #include "analyzers/DomainNames.h"
 #include "analyzers/IpAddressClasses.h"
 #include "analyzers/UrlText.h"
+#include "model/AsciiClass.h"
 
 namespace {
 
@@ -61,8 +62,7 @@ bool SplitHostAndPort(QrvString& t, UrlParts& parts) {
 }
 
 bool IsEmailDomainByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '%' || c == '-' || c == '.';
+  return ascii::IsAlnum(c) || c == '%' || c == '-' || c == '.';
 }
 
 bool IsTwoLabelCountry(const char* label) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "analyzers/ByteTable.h"
+#include "model/AsciiClass.h"
 
 namespace {
 
@@ -16,19 +17,13 @@ constexpr int kMinBareRun = 5;        // "a.com": shorter runs are never bare ho
 constexpr int kMinBareInfoRun = 6;    // "a.info"
 constexpr int kMaxReferenceDigits = 3;
 
-bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiAlnum(unsigned char c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
-bool IsHex(unsigned char c) {
-  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // Case-insensitive prefix test on a terminated word (never reads past its terminator).
 bool StartsNoCase(const char* word, const char* prefix) {
   for (; *prefix != '\0'; ++word, ++prefix) {
     unsigned char a = static_cast<unsigned char>(*word), b = static_cast<unsigned char>(*prefix);
     if (a == '\0') return false;
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+    a = ascii::ToLower(a);
     if (a != b) return false;
   }
   return true;
@@ -54,7 +49,7 @@ constexpr SchemePrefix kSchemes[] = {
 };
 
 bool IsBareHostByte(unsigned char c) {
-  return IsAsciiAlnum(c) || c == '#' || c == '%' || c == '&' || c == '-' || c == '.' ||
+  return ascii::IsAlnum(c) || c == '#' || c == '%' || c == '&' || c == '-' || c == '.' ||
          c == ';' || c == '_';
 }
 
@@ -63,8 +58,8 @@ int DottedAddressStart(const char* word) {
   int dots = 0;
   for (const char* p = word; *p != '\0'; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
-    if (IsAsciiDigit(c)) continue;
-    if (c == '.' && p > word && IsAsciiDigit(static_cast<unsigned char>(p[-1]))) {
+    if (ascii::IsDigit(c)) continue;
+    if (c == '.' && p > word && ascii::IsDigit(static_cast<unsigned char>(p[-1]))) {
       ++dots;
       continue;
     }
@@ -76,8 +71,8 @@ int DottedAddressStart(const char* word) {
 
 // True when src[pos] is followed by two hex digits inside [0, len).
 bool HexPairFollows(const char* src, int32_t pos, int32_t len) {
-  return pos + 2 < len && IsHex(static_cast<unsigned char>(src[pos + 1])) &&
-         IsHex(static_cast<unsigned char>(src[pos + 2]));
+  return pos + 2 < len && ascii::IsHexDigit(static_cast<unsigned char>(src[pos + 1])) &&
+         ascii::IsHexDigit(static_cast<unsigned char>(src[pos + 2]));
 }
 
 // Length of a numeric reference "&#d;" .. "&#ddd;" at src[i], or 0; its value in *value.
@@ -86,7 +81,7 @@ int32_t NumericReferenceAt(const char* src, int32_t i, int32_t len, int* value) 
   int32_t j = i + 2;
   int v = 0;
   while (j < len && j - (i + 2) < kMaxReferenceDigits + 1 &&
-         IsAsciiDigit(static_cast<unsigned char>(src[j]))) {
+         ascii::IsDigit(static_cast<unsigned char>(src[j]))) {
     v = v * 10 + (src[j] - '0');
     ++j;
   }
@@ -113,7 +108,7 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 
 bool IsUrlByte(unsigned char c) {
   static const std::array<bool, 256> kUrlBytes =
-      MakeByteTable(IsAsciiAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
+      MakeByteTable(ascii::IsAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
   return kUrlBytes[c];
 }
 
@@ -137,9 +132,8 @@ int FindUrlStart(const char* word, bool allowBare) {
 }
 
 int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  const int value = ascii::HexValue(c);
+  if (value >= 0) return value;
   std::printf("warning in hexvalue\n");
   return 0;
 }
@@ -196,7 +190,7 @@ bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, 
 }
 
 bool LooksLikeHttpUrl(const QrvString& text) {
-  if (text.IsEmpty() || !IsAsciiAlnum(static_cast<unsigned char>(text.CharAt(0)))) return false;
+  if (text.IsEmpty() || !ascii::IsAlnum(static_cast<unsigned char>(text.CharAt(0)))) return false;
   for (int32_t at = 0; at <= 1; ++at)
     if (text.StartsWithAt(at, "http://") || text.StartsWithAt(at, "https://")) return true;
   return false;

@@ -9,6 +9,11 @@
 
 using QrvSubcommandFn = int (*)(const std::vector<std::string>& args);
 
+// Registration links the object into a list: no allocation and no other work before main.
 struct QrvSubcommand {
   QrvSubcommand(const char* name, const char* summary, QrvSubcommandFn run);
+  const char* name;
+  const char* summary;
+  QrvSubcommandFn run;
+  const QrvSubcommand* next;
 };

@@ -2,6 +2,13 @@
 // its plain body, its HTML (de-encapsulated from the compressed RTF body) and its attachment
 // headers become the body. Every failure after the headers is logged and the capture goes on
 // with what it has.
+//
+// Threat model: every property, stream and attachment row comes from a stored item (a .msg
+// or RFC 822 file, or a mail store), untrusted. Streams are read into buffers that grow by
+// doubling up to kMaxStreamBytes, and a count a store reports beyond the room it was given is
+// not believed; property values arrive as sized byte strings; a missing or failing property
+// is logged and skipped. The message text that results is parsed like any other untrusted
+// message.
 #include "capture/MapiCapture.h"
 
 #include <cstring>
@@ -20,7 +27,9 @@ namespace {
 
 constexpr size_t kHeaderBufferStart = 1024;   // first allocation for the header stream
 constexpr size_t kBodyBufferStart = 10240;    // first allocation for the body and RTF streams
-constexpr size_t kMaxStreamBytes = 256u << 20;  // a property stream is read up to this size
+// A property stream is read up to this size and the text cut there is used: a store that
+// never reports the end (or a hostile one) must not grow the buffer until memory runs out.
+constexpr size_t kMaxStreamBytes = 256u << 20;
 constexpr const char kMailHeadersLine[] = "Microsoft Mail Internet Headers";
 constexpr const char kDefaultAttachmentType[] = "application/octet-stream";
 
@@ -158,8 +167,8 @@ void AddAttachments(IMessage* item, QrvMimeMultipart* multipart) {
     // A column the attachment lacks comes back as an error value: the part gets a neutral
     // value instead of reading the error as text.
     std::string name = ColumnText(row[0], PR_ATTACH_LONG_FILENAME, "");
+    // A tag that is present but empty is kept as it is: the part's Content-Type is empty.
     std::string type = ColumnText(row[2], PR_ATTACH_MIME_TAG, kDefaultAttachmentType);
-    if (type.empty()) type = kDefaultAttachmentType;
     auto* part = new QrvMimeBodyPart();
     part->addHeader("Content-Type", type.c_str());
     part->addHeader("Content-Transfer-Encoding", "base64");

@@ -2,6 +2,7 @@
 #include "capture/RtfHtml.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,17 @@ constexpr int32_t kHexEscapeWidth = 4;       // \'hh
 constexpr int kDefaultLocale = 1033;         // a \lang without a number means US English
 constexpr int32_t kNoGroupNumber = -1;
 constexpr int32_t kMaxNumberDigits = 10;     // digits of a control word's number read at most
+
+// The byte of an escape's two characters, read as "%x" reads them: blanks (space, tab, VT,
+// FF, CR, LF) before a digit are skipped and a sign is taken ("-5" is 0xFB once cut to a
+// byte); characters that hold no number repeat `previous`. Only `count` (0 to 2) characters
+// are looked at.
+unsigned HexPair(const char* digits, int32_t count, unsigned previous) {
+  char pair[3] = {0, 0, 0};
+  for (int32_t i = 0; i < count; ++i) pair[i] = digits[i];
+  unsigned value = 0;
+  return std::sscanf(pair, "%x", &value) == 1 ? value & 0xFF : previous;
+}
 
 class Scanner {
  public:
@@ -140,15 +152,7 @@ void Scanner::HexEscapes() {
   unsigned previous = 0;
   while (At("\\'")) {
     int32_t avail = m_end - m_read - 2;
-    const char* digits = m_buf + m_read + 2;
-    auto hex = [](char h) {
-      return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10
-           : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
-    };
-    int d1 = avail >= 1 ? hex(digits[0]) : -1;
-    int d2 = avail >= 2 ? hex(digits[1]) : -1;
-    if (d1 >= 0) previous = d2 >= 0 ? static_cast<unsigned>(d1 * 16 + d2) : static_cast<unsigned>(d1);
-    else if (avail >= 2 && (digits[0] == ' ' || digits[0] == '+') && d2 >= 0) previous = static_cast<unsigned>(d2);
+    previous = HexPair(m_buf + m_read + 2, avail < 2 ? avail : 2, previous);
     run.push_back(static_cast<char>(previous & 0xFF));
     Skip(kHexEscapeWidth);
   }
@@ -195,7 +199,9 @@ void Scanner::UnicodeEscape() {
       m_read = saved;
     }
   }
-  if (value >= 0xD800 && value <= 0xDFFF) value = 0xFFFD;  // a lone surrogate
+  // A lone surrogate becomes U+FFFD: writing the surrogate's own three bytes would put text
+  // that is not UTF-8 into the HTML part, which every later reader would have to reject.
+  if (value >= 0xD800 && value <= 0xDFFF) value = 0xFFFD;
   std::string utf8;
   MessageCodePages::AppendUtf8(static_cast<uint32_t>(value), &utf8);
   PutBytes(utf8);

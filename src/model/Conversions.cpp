@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "model/AsciiClass.h"
 #include "model/QrvCodePage.h"
 #include "model/QrvLocaleMaps.h"
 #include "model/UnicodeConvert.h"
@@ -43,7 +44,7 @@ void AppendDump(QrvString& text, const char* bytes, int32_t length) {
 std::string Lower(const char* text) {
   std::string s(text);
   for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = ascii::ToLower(c);
   return s;
 }
 

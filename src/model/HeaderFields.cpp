@@ -10,13 +10,13 @@
 
 #include <cstring>
 
+#include "model/AsciiClass.h"
+
 namespace {
 
 bool IsSkip(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ')' || c == '>';
+  return ascii::IsMailBlank(c) || c == ')' || c == '>';
 }
-
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The specials of addresses: ( ) < > , ; : \ [ ] @ and the double quote.
 bool IsSpecial(char c) { return c != '\0' && std::strchr("()<>,;:\\[]@\"", c) != nullptr; }
@@ -191,7 +191,7 @@ const char* checkAddress(const char* address, bool inAngle, bool strict, QrvStri
     }
   }
   for (const char* q = p; *q != '\0'; ++q)
-    if (IsWhiteSpace(*q)) return "Illegal whitespace in address";
+    if (ascii::IsMailBlank(*q)) return "Illegal whitespace in address";
   const char* at = std::strchr(p, '@');
   if (at != nullptr) {
     if (at == p) return "Missing local name";
@@ -230,8 +230,8 @@ namespace {
 
 bool IsAtomByte(char ch) {
   const unsigned char c = static_cast<unsigned char>(ch);
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c > 0x1F && c < 0x7F && !IsWhiteSpace(ch) && !IsSpecial(ch);
+  if (ascii::IsAlnum(c)) return true;
+  return c > 0x1F && c < 0x7F && !ascii::IsMailBlank(ch) && !IsSpecial(ch);
 }
 
 // Dots only between atoms: not last, never two in a row.

@@ -15,7 +15,7 @@ int32_t FindImpl(const char* bytes, int32_t length, const char* needle, int32_t 
   for (int32_t i = from; i + n <= length; ++i) {
     int32_t k = 0;
     if (noCase) {
-      while (k < n && Lower(bytes[i + k]) == Lower(needle[k])) ++k;
+      while (k < n && ascii::ToLower(bytes[i + k]) == ascii::ToLower(needle[k])) ++k;
     } else {
       while (k < n && bytes[i + k] == needle[k]) ++k;
     }
@@ -38,7 +38,7 @@ bool StartsWithNoCase(const char* bytes, int32_t length, const char* prefix) {
   if (bytes == nullptr || prefix == nullptr) return false;
   int32_t i = 0;
   for (; prefix[i] != '\0'; ++i) {
-    if (i >= length || Lower(bytes[i]) != Lower(prefix[i])) return false;
+    if (i >= length || ascii::ToLower(bytes[i]) != ascii::ToLower(prefix[i])) return false;
   }
   return true;
 }
@@ -55,8 +55,8 @@ bool GetHeaderParameter(const QrvString& value, const char* name, QrvString& out
     if (!StartsWithNoCase(p + k, n - k, name)) continue;
     k += nameLen;
     // The name must be followed by '=' or white space, then (after white space) '='.
-    if (k >= n || (p[k] != '=' && !IsWhite(p[k]))) continue;
-    while (k < n && IsWhite(p[k])) ++k;
+    if (k >= n || (p[k] != '=' && !ascii::IsMailBlank(p[k]))) continue;
+    while (k < n && ascii::IsMailBlank(p[k])) ++k;
     if (k >= n || p[k] != '=') continue;
     ++k;
     while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
@@ -65,7 +65,7 @@ bool GetHeaderParameter(const QrvString& value, const char* name, QrvString& out
       start = ++k;
       while (k < n && p[k] != '"') ++k;
     } else {
-      while (k < n && !IsWhite(p[k]) && p[k] != ';') ++k;
+      while (k < n && !ascii::IsMailBlank(p[k]) && p[k] != ';') ++k;
     }
     out.Assign(p + start, k - start);
     return true;
@@ -102,10 +102,10 @@ void DecodeQuotedPrintable(const char* bytes, int32_t length, QrvString& out) {
       continue;
     }
     const char d = bytes[i + 1];
-    if (IsHexDigit(d)) {
+    if (ascii::IsHexDigit(d)) {
       if (i + 2 < length) {
         const char e = bytes[i + 2];
-        out.AppendChar(static_cast<char>((HexValue(d) << 4) | (IsHexDigit(e) ? HexValue(e) : 0)));
+        out.AppendChar(static_cast<char>((ascii::HexValue(d) << 4) | (ascii::IsHexDigit(e) ? ascii::HexValue(e) : 0)));
         i += 3;
       } else {
         i += 2;  // '=' and a last hex digit yield nothing

@@ -5,21 +5,11 @@
 
 #include <cstdint>
 
+#include "model/AsciiClass.h"
 #include "model/QrvString.h"
 
 namespace mimetext {
 
-inline bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-inline bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-inline int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;
-}
 
 // Position of needle (zero-terminated, not empty) in the range, or -1. from is clamped.
 int32_t Find(const char* bytes, int32_t length, const char* needle, int32_t from = 0);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "model/Conversions.h"
+#include "model/Utf8Sequence.h"
 
 namespace {
 
@@ -66,22 +67,15 @@ double QrvCharsetScore(const char* charset, const char* locale, const char* byte
   int32_t total = 0, hits = 0;
   int32_t i = 0;
   while (i < n) {
-    const unsigned char lead = p[i];
-    int32_t len = lead < 0x80 ? 1 : lead >= 0xC0 && lead <= 0xDF ? 2
-                                : lead >= 0xE0 && lead <= 0xEF ? 3
-                                : lead >= 0xF0 && lead <= 0xF7 ? 4 : 0;
+    const int32_t len = Utils::Utf8SequenceLength(p[i]);
     if (len == 0) {
       ++i;
       continue;
     }
     if (i + len > n) break;
     ++total;
-    uint32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
-    bool valid = true;
-    for (int32_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
+    uint32_t cp = 0;
+    const bool valid = Utils::DecodeUtf8Sequence(utf8.CStr(), n, i, &cp) != 0;
     if (valid && InLocale(locale, cp)) ++hits;
     i += len;
   }

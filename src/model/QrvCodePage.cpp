@@ -15,11 +15,6 @@
 
 namespace {
 
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr const char* kUtf16Host = "UTF-16LE";
-#else
-constexpr const char* kUtf16Host = "UTF-16BE";
-#endif
 constexpr uint16_t kReplacement = 0xFFFD;  // what the platform writes for an undefined byte
 
 constexpr size_t kMaxCachedDescriptors = 16;  // code pages kept open per thread
@@ -45,7 +40,7 @@ class DescriptorCache {
       iconv(e.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
       return e.cd;
     }
-    iconv_t cd = iconv_open(kUtf16Host, name);
+    iconv_t cd = iconv_open(QrvCodePage::kUtf16Host, name);
     if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
     if (m_entries.size() < kMaxCachedDescriptors) {
       m_entries.push_back({codePage, cd});
@@ -80,6 +75,11 @@ int32_t ToUtf16(int codePage, const char* bytes, int32_t length, uint16_t* out,
   const char* name = IconvName(codePage);
   if (name == nullptr || bytes == nullptr || out == nullptr || length <= 0 || maxUnits <= 0)
     return 0;
+  if (const uint16_t* table = SingleByteTable(codePage)) {
+    const int32_t n = std::min(length, maxUnits);  // one unit per byte
+    for (int32_t i = 0; i < n; ++i) out[i] = table[static_cast<uint8_t>(bytes[i])];
+    return n;
+  }
   thread_local DescriptorCache cache;
   bool owned = false;
   const iconv_t cd = cache.Get(codePage, name, &owned);

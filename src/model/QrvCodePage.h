@@ -7,8 +7,19 @@
 
 namespace QrvCodePage {
 
+// The iconv name of UTF-16 in the host's byte order, the form the conversions write.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+inline constexpr const char* kUtf16Host = "UTF-16LE";
+#else
+inline constexpr const char* kUtf16Host = "UTF-16BE";
+#endif
+
 // The iconv name of a code page, or null when there is none.
 const char* IconvName(int codePage);
+
+// The 256 UTF-16 units of the bytes of a single-byte code page, as the platform's converter
+// maps them (U+FFFD where neither defines the byte), or null for any other code page.
+const uint16_t* SingleByteTable(int codePage);
 
 // Converts length bytes to UTF-16 units (host byte order) written to out[0..maxUnits): the
 // text is cut when the area is full. Bytes that are not valid in the code page

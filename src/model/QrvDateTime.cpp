@@ -1,12 +1,19 @@
 // Dates: the broken-down QrvDateTime, the RFC 822 date parser and the timestamps.
+//
+// Threat model: parseMailDate reads the Date and Received fields of a message, untrusted
+// text of any bytes and length up to its terminator. The weekday and month names are read
+// into 31-byte buffers with a width limit (%30[...]), the numbers with sscanf's %d, and the
+// day count and seconds are computed in 64 bits, so no field can write outside a buffer or
+// overflow the sum; text that does not match the pattern gives false and leaves the result
+// untouched.
 #include "model/QrvDateTime.h"
 
 #include <strings.h>
 
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 
+#include "model/AsciiClass.h"
 #include "model/QrvDateFormat.h"
 
 namespace {
@@ -86,7 +93,7 @@ void QrvDateTime::Set(int y, int mon, int d, int h, int min, int s) {
 // need the same seven fields, so it never succeeds where this one fails and is not tried.)
 bool parseMailDate(const char* text, int64_t* outSeconds) {
   if (text == nullptr || outSeconds == nullptr) return false;
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  while (ascii::IsCBlank(*text)) ++text;
   char weekday[31] = {0};
   char monthName[31] = {0};
   int day = 0, year = 0, hour = 0, minute = 0, second = 0;

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "model/QrvAlloc.h"
 #include "model/QrvString.h"
 #include "model/QrvVector.h"
 #include "model/QrvWriter.h"
+#include "model/TransferEncodings.h"
 
 namespace {
 
@@ -45,22 +47,9 @@ int32_t ClampIndent(int indent) { return indent < 0 ? 0 : (indent > kMaxIndent ?
 // Writes text with the five XML special characters escaped.
 void WriteEscaped(QrvWriter& writer, const char* text) {
   if (text == nullptr) return;
-  const char* run = text;
-  for (const char* p = text; *p != 0; ++p) {
-    const char* entity = nullptr;
-    switch (*p) {
-      case '"': entity = "&quot;"; break;
-      case '&': entity = "&amp;"; break;
-      case '\'': entity = "&apos;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      default: continue;
-    }
-    if (p > run) writer.Write(run, 0, static_cast<int32_t>(p - run));
-    writer.Write(entity);
-    run = p + 1;
-  }
-  writer.Write(run);
+  std::string escaped;
+  Utils::AppendXmlEscaped(escaped, text);
+  writer.Write(escaped.data(), 0, static_cast<int32_t>(escaped.size()));
 }
 
 }  // namespace

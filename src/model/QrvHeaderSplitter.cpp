@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "model/AsciiClass.h"
 #include "model/MimeText.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool NameIs(const char* name, int32_t length, const char* candidate) {
 // True when LF + a known name + ": " occurs inside the window (lower-cased copy).
 bool WindowShowsField(const char* window) {
   char lower[kCrCrWindow];
-  for (int32_t i = 0; i < kCrCrWindow; ++i) lower[i] = mimetext::Lower(window[i]);
+  for (int32_t i = 0; i < kCrCrWindow; ++i) lower[i] = ascii::ToLower(window[i]);
   for (int32_t i = 0; i < kCrCrWindow; ++i) {
     if (lower[i] != '\n') continue;
     for (const char* name : kCrCrNames) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "model/AsciiClass.h"
 #include "model/QrvCharsetTables.h"
 
 namespace {
@@ -49,8 +50,8 @@ std::string LowerKey(const char* name) {
 bool SameNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
     char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    x = ascii::ToLower(x);
+    y = ascii::ToLower(y);
     if (x != y) return false;
     if (x == '\0') return true;
   }

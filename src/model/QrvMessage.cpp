@@ -20,8 +20,7 @@ QrvMessage::QrvMessage()
 
 QrvMessage::QrvMessage(const char* text, int32_t length) : QrvMessage() {
   if (text == nullptr || length < 0) return;
-  m_messageText.Assign(text, length);
-  m_messageTextDone = true;
+  m_messageText.Preset().Assign(text, length);
   parse(text, length);
 }
 
@@ -32,49 +31,35 @@ QrvMessage::~QrvMessage() = default;
 const QrvString* QrvMessage::getSubject() const { return getHeader("subject"); }
 
 const QrvString& QrvMessage::getDecodedSubject() {
-  if (!m_decodedSubjectDone) {
-    m_decodedSubjectDone = true;
+  return m_decodedSubject.Get([this](QrvString& out) {
     const QrvString* subject = getSubject();
-    if (subject != nullptr)
-      QrvMimeUtil::DecodeSubjectLine(subject->CStr(), subject->Length(), m_decodedSubject);
-  }
-  return m_decodedSubject;
+    if (subject != nullptr) QrvMimeUtil::DecodeSubjectLine(subject->CStr(), subject->Length(), out);
+  });
 }
 
 const QrvUtf16String& QrvMessage::getSubjectUtf16() {
-  if (!m_subjectUtf16Done) {
-    m_subjectUtf16Done = true;
-    Utils::ConvertUtf8QrvStringToUtf16(&getDecodedSubject(), &m_subjectUtf16);
-  }
-  return m_subjectUtf16;
+  return m_subjectUtf16.Get(
+      [this](QrvUtf16String& out) { Utils::ConvertUtf8QrvStringToUtf16(&getDecodedSubject(), &out); });
 }
 
 const QrvString& QrvMessage::getSubjectLatin1() {
-  if (!m_subjectLatin1Done) {
-    m_subjectLatin1Done = true;
-    Utils::ConvertUtf16QrvStringToIso8859_1(&getSubjectUtf16(), &m_subjectLatin1);
-  }
-  return m_subjectLatin1;
+  return m_subjectLatin1.Get(
+      [this](QrvString& out) { Utils::ConvertUtf16QrvStringToIso8859_1(&getSubjectUtf16(), &out); });
 }
 
 const QrvString& QrvMessage::getMessageText() {
-  if (!m_messageTextDone) {
-    m_messageTextDone = true;
-    writeTo(m_messageText);
-  }
-  return m_messageText;
+  return m_messageText.Get([this](QrvString& out) { writeTo(out); });
 }
 
 const QrvString* QrvMessage::getMessageId() {
-  if (!m_messageIdDone) {
-    m_messageIdDone = true;
-    const QrvString* id = getHeader("message-id");
-    for (int32_t i = 0; id != nullptr && i < id->Length(); ++i) {
-      const char c = id->CharAt(i);
-      if (std::isprint(static_cast<unsigned char>(c))) m_messageId.AppendChar(c);
+  const QrvString& id = m_messageId.Get([this](QrvString& out) {
+    const QrvString* field = getHeader("message-id");
+    for (int32_t i = 0; field != nullptr && i < field->Length(); ++i) {
+      const char c = field->CharAt(i);
+      if (std::isprint(static_cast<unsigned char>(c))) out.AppendChar(c);
     }
-  }
-  return m_messageId.IsEmpty() ? nullptr : &m_messageId;
+  });
+  return id.IsEmpty() ? nullptr : &id;
 }
 
 namespace {
@@ -146,60 +131,48 @@ static void BodyToUtf8(QrvMimeBodyPart* part, const QrvString& charset, QrvStrin
     out.Assign(*decoded);
 }
 
-void QrvMessage::computePlainText() {
-  m_plainDone = true;
+void QrvMessage::computePlainText(QrvString& out) {
   QrvMimeBodyPart* part = findPart("text/plain");
   if (part == nullptr) return;
   QrvString charset(part->getCharset());
   if (charset.Length() < 2) charset.Assign("iso-8859-1");
   charset.ToLower();
-  BodyToUtf8(part, charset, m_plainText);
+  BodyToUtf8(part, charset, out);
 }
 
 const QrvString& QrvMessage::getPlainText() {
-  if (!m_plainDone) computePlainText();
-  return m_plainText;
+  return m_plainText.Get([this](QrvString& out) { computePlainText(out); });
 }
 
 const QrvUtf16String& QrvMessage::getPlainTextUtf16() {
-  if (!m_plainUtf16Done) {
-    m_plainUtf16Done = true;
-    Utils::ConvertUtf8QrvStringToUtf16(&getPlainText(), &m_plainUtf16);
-  }
-  return m_plainUtf16;
+  return m_plainUtf16.Get(
+      [this](QrvUtf16String& out) { Utils::ConvertUtf8QrvStringToUtf16(&getPlainText(), &out); });
 }
 
 const QrvString& QrvMessage::getPlainTextLatin1() {
-  if (!m_plainLatin1Done) {
-    m_plainLatin1Done = true;
-    Utils::ConvertUtf8QrvStringToIso8859_1(&getPlainText(), &m_plainLatin1);
-  }
-  return m_plainLatin1;
+  return m_plainLatin1.Get(
+      [this](QrvString& out) { Utils::ConvertUtf8QrvStringToIso8859_1(&getPlainText(), &out); });
 }
 
-void QrvMessage::computeHtmlText() {
-  m_htmlDone = true;
+void QrvMessage::computeHtmlText(QrvString& out) {
   QrvMimeBodyPart* part = findPart("text/html");
   if (part == nullptr) return;
   QrvString charset(part->getCharset());
   if (charset.IsEmpty()) charset.Assign("iso-8859-1");
-  BodyToUtf8(part, charset, m_htmlText);
+  BodyToUtf8(part, charset, out);
 }
 
 const QrvString& QrvMessage::getHtmlText() {
-  if (!m_htmlDone) computeHtmlText();
-  return m_htmlText;
+  return m_htmlText.Get([this](QrvString& out) { computeHtmlText(out); });
 }
 
 const QrvString& QrvMessage::getHtmlCharset() {
-  if (!m_htmlCharsetDone) {
-    m_htmlCharsetDone = true;
+  return m_htmlCharset.Get([this](QrvString& out) {
     QrvMimeBodyPart* part = findPart("text/html");
     const QrvString* decoded = part == nullptr ? nullptr : part->getDecodedBody();
-    if (decoded != nullptr) mimetext::ExtractCharsetText(decoded->CStr(), decoded->Length(), m_htmlCharset);
-    if (m_htmlCharset.Length() <= 1) m_htmlCharset.Clear();
-  }
-  return m_htmlCharset;
+    if (decoded != nullptr) mimetext::ExtractCharsetText(decoded->CStr(), decoded->Length(), out);
+    if (out.Length() <= 1) out.Clear();
+  });
 }
 
 // ---- Charsets ---------------------------------------------------------------------------
@@ -217,35 +190,33 @@ static void AddCharsetOfType(QrvStringVector& list, const QrvString* type) {
   AddCharset(list, charset);
 }
 
-void QrvMessage::computeCharsets() {
-  m_charsetsDone = true;
+void QrvMessage::computeCharsets(QrvStringVector& out) {
   const QrvString* subject = getSubject();
   if (subject != nullptr && subject->Length() > 2) {
     const int32_t open = mimetext::Find(*subject, "=?");
     const int32_t close = open < 0 ? -1 : mimetext::Find(*subject, "?", open + 2);
     if (close - open - 2 > 1) {
-      AddCharset(m_charsets, QrvString(subject->CStr() + open + 2, close - open - 2));
+      AddCharset(out, QrvString(subject->CStr() + open + 2, close - open - 2));
     }
   }
   QrvMimeMultipart* multipart = getMultipart();
   for (int32_t i = 0; multipart != nullptr && i < multipart->getPartCount(); ++i) {
     QrvMimeBodyPart* child = multipart->getPart(i);
-    AddCharset(m_charsets, child->getCharset());
+    AddCharset(out, child->getCharset());
     const QrvString* type = child->getContentType();
-    AddCharsetOfType(m_charsets, type);
+    AddCharsetOfType(out, type);
     QrvMimeMultipart* grand = child->getMultipart();
     if (type == nullptr || grand == nullptr || mimetext::FindNoCase(*type, "multipart/alternative") < 0)
       continue;
     for (int32_t k = 0; k < grand->getPartCount(); ++k)
-      AddCharsetOfType(m_charsets, grand->getPart(k)->getContentType());
+      AddCharsetOfType(out, grand->getPart(k)->getContentType());
   }
-  AddCharsetOfType(m_charsets, getContentType());
-  AddCharset(m_charsets, getHtmlCharset());
+  AddCharsetOfType(out, getContentType());
+  AddCharset(out, getHtmlCharset());
 }
 
 const QrvStringVector& QrvMessage::getCharsets() {
-  if (!m_charsetsDone) computeCharsets();
-  return m_charsets;
+  return m_charsets.Get([this](QrvStringVector& out) { computeCharsets(out); });
 }
 
 // ---- Language ----------------------------------------------------

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/QrvCachedView.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvMimeBodyPart.h"
 #include "model/QrvMimeMultipart.h"
@@ -51,10 +52,7 @@ class QrvMessage : public QrvMimeBodyPart {
   const QrvString& getMessageText();
   // Drops the message text kept from parsing, so that getMessageText serialises the message
   // as built since (the capture parses the transport headers, then sets the bodies).
-  void clearMessageText() {
-    m_messageText.Clear();
-    m_messageTextDone = false;
-  }
+  void clearMessageText() { m_messageText.Reset(); }
   // Message-ID with every non-printable byte removed; null when nothing remains.
   const QrvString* getMessageId();
   int64_t getDate() const;                     // seconds since 1970, 0 when unparsable
@@ -138,9 +136,9 @@ class QrvMessage : public QrvMimeBodyPart {
   void computeContents(bool attachments);
   void computeSignatures();
   void computeImages(bool attachments);
-  void computePlainText();
-  void computeHtmlText();
-  void computeCharsets();
+  void computePlainText(QrvString& out);
+  void computeHtmlText(QrvString& out);
+  void computeCharsets(QrvStringVector& out);
   QrvAddressVector* addressesOf(const char* lowerName) const;
 
   // Attachment and inline parts (pointers into the tree) with their names and Content-IDs.
@@ -154,31 +152,24 @@ class QrvMessage : public QrvMimeBodyPart {
   bool m_signaturesDone = false;
   QrvStringVector m_categories, m_extensions, m_descriptions;
 
-  bool m_decodedSubjectDone = false, m_subjectUtf16Done = false, m_subjectLatin1Done = false;
-  QrvString m_decodedSubject;
-  QrvUtf16String m_subjectUtf16;
-  QrvString m_subjectLatin1;
+  QrvCachedView<QrvString> m_decodedSubject;
+  QrvCachedView<QrvUtf16String> m_subjectUtf16;
+  QrvCachedView<QrvString> m_subjectLatin1;
 
-  bool m_messageTextDone = false;
-  QrvString m_messageText;
+  QrvCachedView<QrvString> m_messageText;
 
-  bool m_plainDone = false, m_plainUtf16Done = false, m_plainLatin1Done = false;
-  QrvString m_plainText;
-  QrvUtf16String m_plainUtf16;
-  QrvString m_plainLatin1;
+  QrvCachedView<QrvString> m_plainText;
+  QrvCachedView<QrvUtf16String> m_plainUtf16;
+  QrvCachedView<QrvString> m_plainLatin1;
 
-  bool m_renderedDone[2] = {false, false};
-  bool m_renderedUtf16Done[2] = {false, false};
-  bool m_renderedLatin1Done[2] = {false, false};
-  QrvString m_rendered[2];
-  QrvUtf16String m_renderedUtf16[2];
-  QrvString m_renderedLatin1[2];
+  // Per rendering variant (0 visible only, 1 with hidden content).
+  QrvCachedView<QrvString> m_rendered[2];
+  QrvCachedView<QrvUtf16String> m_renderedUtf16[2];
+  QrvCachedView<QrvString> m_renderedLatin1[2];
 
-  bool m_htmlDone = false, m_htmlCharsetDone = false;
-  QrvString m_htmlText;
-  QrvString m_htmlCharset;
-  bool m_charsetsDone = false;
-  QrvStringVector m_charsets;
+  QrvCachedView<QrvString> m_htmlText;
+  QrvCachedView<QrvString> m_htmlCharset;
+  QrvCachedView<QrvStringVector> m_charsets;
   // The renderer is made and deleted through the deleter stored with it, by the thumbprint
   // layer that defines the rendered views; the model never needs its definition.
   using RendererOwner = std::unique_ptr<HtmlTextRenderer, void (*)(HtmlTextRenderer*)>;
@@ -191,10 +182,8 @@ class QrvMessage : public QrvMimeBodyPart {
   QrvStringVector m_inlineImageTypes, m_inlineImageIndexes;
   QrvStringVector m_attachImageTypes, m_attachImageIndexes;
 
-  bool m_senderIpDone = false;
-  QrvString m_senderIp;
-  bool m_messageIdDone = false;
-  QrvString m_messageId;
+  QrvString m_senderIp;  // computed until found: an empty result is asked again
+  QrvCachedView<QrvString> m_messageId;
 
   int32_t m_languageMask = kDefaultLanguageMask;
   int32_t m_languageFlags = 1;

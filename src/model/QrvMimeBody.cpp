@@ -1,6 +1,7 @@
 // QrvMimeBodyPart: the body (raw, decoded, built), serialisation and the charset choice.
 #include <cstdlib>
 
+#include "model/AsciiClass.h"
 #include "model/MimeText.h"
 #include "model/QrvCharsetGuess.h"
 #include "model/QrvMimeBodyPart.h"
@@ -28,7 +29,7 @@ bool NeedsEncoding(const char* bytes, int32_t length) {
 }
 
 bool IsCharsetByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  return ascii::IsLower(c) || ascii::IsDigit(c) || c == '-' || c == '_';
 }
 
 }  // namespace
@@ -126,7 +127,7 @@ void QrvMimeBodyPart::computeCharsets() {
     int32_t i = mimetext::Find(lower, "charset=");
     if (i >= 0) {
       i += 8;
-      while (i < lower.Length() && mimetext::IsWhite(lower.CharAt(i))) ++i;
+      while (i < lower.Length() && ascii::IsMailBlank(lower.CharAt(i))) ++i;
       if (lower.CharAt(i) == '"') ++i;
       int32_t end = i;
       while (end < lower.Length() && IsCharsetByte(lower.CharAt(end))) ++end;

@@ -4,10 +4,13 @@
 
 #include <cstring>
 
+#include "model/AsciiClass.h"
 #include "model/MimeText.h"
 #include "model/QrvHeaderSplitter.h"
 #include "model/QrvMimeMultipart.h"
 
+QrvHeaderFieldVector::~QrvHeaderFieldVector() { DeleteAll(); }
+void QrvHeaderFieldVector::DeleteItem(void* item) { delete static_cast<QrvHeaderField*>(item); }
 QrvHeaderVector::~QrvHeaderVector() { DeleteAll(); }
 void QrvHeaderVector::DeleteItem(void* item) { delete static_cast<QrvHeader*>(item); }
 QrvMimeBodyPartVector::~QrvMimeBodyPartVector() { DeleteAll(); }
@@ -85,53 +88,53 @@ void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
   if (colon == nullptr) return;
   const int32_t nameLength = static_cast<int32_t>(colon - line);
   int32_t v = nameLength + 1;
-  while (v < length && mimetext::IsWhite(line[v])) ++v;
-  QrvString* value = new QrvString(line + v, length - v);
-  value->Trim();
+  while (v < length && ascii::IsMailBlank(line[v])) ++v;
+  auto* field = new QrvHeaderField();
+  QrvString& value = field->value;
+  value.Assign(line + v, length - v);
+  value.Trim();
   if (mimetext::StartsWithNoCase(line, length, "Content-Type: ") &&
-      mimetext::StartsWithNoCase(*value, "text/") &&
-      !mimetext::StartsWithNoCase(*value, "text/html")) {
-    const int32_t semicolon = value->Find(';');
-    if (semicolon > 0) value->Replace(0, semicolon, "text/plain");
+      mimetext::StartsWithNoCase(value, "text/") &&
+      !mimetext::StartsWithNoCase(value, "text/html")) {
+    const int32_t semicolon = value.Find(';');
+    if (semicolon > 0) value.Replace(0, semicolon, "text/plain");
   }
-  QrvString* name = new QrvString(line, nameLength);
-  QrvString* lower = new QrvString(*name);
-  lower->ToLower();
-  m_lines.Push(new QrvString(line, length));
-  m_names.Push(name);
-  m_lowerNames.Push(lower);
-  m_values.Push(value);
+  field->name.Assign(line, nameLength);
+  field->lowerName.Assign(field->name);
+  field->lowerName.ToLower();
+  field->line.Assign(line, length);
+  m_fields.Push(field);
 }
 
-void QrvMimeBodyPart::appendField(QrvString* line, const char* name, const char* value) {
-  QrvString* lower = new QrvString(name);
-  lower->ToLower();
-  m_lines.Push(line);
-  m_names.Push(new QrvString(name));
-  m_lowerNames.Push(lower);
-  m_values.Push(new QrvString(value));
+void QrvMimeBodyPart::appendField(QrvHeaderField* field, const char* name, const char* value) {
+  field->name.Assign(name);
+  field->lowerName.Assign(name);
+  field->lowerName.ToLower();
+  field->value.Assign(value);
+  m_fields.Push(field);
 }
 
 void QrvMimeBodyPart::addHeader(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return;
-  QrvString* line = new QrvString(name);
-  line->Append(": ");
-  line->Append(value);
-  appendField(line, name, value);
+  auto* field = new QrvHeaderField();
+  field->line.Assign(name);
+  field->line.Append(": ");
+  field->line.Append(value);
+  appendField(field, name, value);
 }
 
 void QrvMimeBodyPart::setHeader(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return;
   const QrvString lower = LowerName(name);
-  for (int32_t i = 0; i < m_lowerNames.Count(); ++i) {
-    if (!m_lowerNames.At(i)->Equals(lower)) continue;
-    QrvString* line = m_lines.At(i);
+  for (int32_t i = 0; i < m_fields.Count(); ++i) {
+    if (!m_fields.At(i)->lowerName.Equals(lower)) continue;
+    QrvString* line = &m_fields.At(i)->line;
     const int32_t colon = line->Find(':');
     line->Erase(colon < 0 ? 0 : colon + 1, line->Length());
     if (colon < 0) line->Append(":");
     line->AppendChar(' ');
     line->Append(value);
-    m_values.At(i)->Assign(value);
+    m_fields.At(i)->value.Assign(value);
     return;
   }
   addHeader(name, value);
@@ -145,20 +148,16 @@ void QrvMimeBodyPart::replaceHeader(const char* name, const char* value) {
 void QrvMimeBodyPart::removeHeader(const char* name) {
   if (name == nullptr) return;
   const QrvString lower = LowerName(name);
-  for (int32_t i = m_lowerNames.Count() - 1; i >= 0; --i) {
-    if (!m_lowerNames.At(i)->Equals(lower)) continue;
-    m_lines.RemoveRange(i, 1);
-    m_names.RemoveRange(i, 1);
-    m_lowerNames.RemoveRange(i, 1);
-    m_values.RemoveRange(i, 1);
-  }
+  for (int32_t i = m_fields.Count() - 1; i >= 0; --i)
+    if (m_fields.At(i)->lowerName.Equals(lower)) m_fields.RemoveRange(i, 1);
 }
 
 int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
   const bool contentType = std::strcmp(lowerName, "content-type") == 0;
-  for (int32_t i = m_lowerNames.Count() - 1; i >= 0; --i) {
-    if (!m_lowerNames.At(i)->Equals(lowerName)) continue;
-    if (contentType && !NamesMediaType(*m_values.At(i))) continue;
+  for (int32_t i = m_fields.Count() - 1; i >= 0; --i) {
+    const QrvHeaderField& field = *m_fields.At(i);
+    if (!field.lowerName.Equals(lowerName)) continue;
+    if (contentType && !NamesMediaType(field.value)) continue;
     return i;
   }
   return -1;
@@ -167,15 +166,15 @@ int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
 const QrvString* QrvMimeBodyPart::getHeader(const char* name) const {
   if (name == nullptr) return nullptr;
   const int32_t i = findLast(LowerName(name).CStr());
-  return i < 0 ? nullptr : m_values.At(i);
+  return i < 0 ? nullptr : &m_fields.At(i)->value;
 }
 
 QrvStringVector* QrvMimeBodyPart::getHeaders(const char* name) const {
   QrvStringVector* out = new QrvStringVector();
   if (name == nullptr) return out;
   const QrvString lower = LowerName(name);
-  for (int32_t i = 0; i < m_lowerNames.Count(); ++i)
-    if (m_lowerNames.At(i)->Equals(lower)) out->Push(new QrvString(*m_values.At(i)));
+  for (int32_t i = 0; i < m_fields.Count(); ++i)
+    if (m_fields.At(i)->lowerName.Equals(lower)) out->Push(new QrvString(m_fields.At(i)->value));
   return out;
 }
 
@@ -183,18 +182,18 @@ QrvStringVector* QrvMimeBodyPart::getHeaders(const char* name) const {
 bool QrvMimeBodyPart::fieldSelected(int32_t i, const QrvString* lower, int which) const {
   if (which == 0) return true;
   if (lower == nullptr) return which == 2;
-  const bool same = m_lowerNames.At(i)->Equals(*lower);
+  const bool same = m_fields.At(i)->lowerName.Equals(*lower);
   return which == 1 ? same : !same;
 }
 
 QrvHeaderVector* QrvMimeBodyPart::collectPairs(const char* name, int which) const {
   QrvHeaderVector* out = new QrvHeaderVector();
   const QrvString lower = LowerName(name);
-  for (int32_t i = 0; i < m_names.Count(); ++i) {
+  for (int32_t i = 0; i < m_fields.Count(); ++i) {
     if (!fieldSelected(i, name == nullptr ? nullptr : &lower, which)) continue;
     QrvHeader* pair = new QrvHeader();
-    pair->name.Assign(*m_names.At(i));
-    pair->value.Assign(*m_values.At(i));
+    pair->name.Assign(m_fields.At(i)->name);
+    pair->value.Assign(m_fields.At(i)->value);
     out->Push(pair);
   }
   return out;
@@ -203,9 +202,9 @@ QrvHeaderVector* QrvMimeBodyPart::collectPairs(const char* name, int which) cons
 QrvStringVector* QrvMimeBodyPart::collectLines(const char* name, int which) const {
   QrvStringVector* out = new QrvStringVector();
   const QrvString lower = LowerName(name);
-  for (int32_t i = 0; i < m_lines.Count(); ++i)
+  for (int32_t i = 0; i < m_fields.Count(); ++i)
     if (fieldSelected(i, name == nullptr ? nullptr : &lower, which))
-      out->Push(new QrvString(*m_lines.At(i)));
+      out->Push(new QrvString(m_fields.At(i)->line));
   return out;
 }
 
@@ -225,20 +224,29 @@ QrvStringVector* QrvMimeBodyPart::getHeaderLinesExcept(const char* name) const {
 }
 
 void QrvMimeBodyPart::writeHeaders(QrvString& out, const QrvStringVector* exclude) const {
-  for (int32_t i = 0; i < m_lines.Count(); ++i) {
+  for (int32_t i = 0; i < m_fields.Count(); ++i) {
     bool skip = false;
     for (int32_t k = 0; exclude != nullptr && k < exclude->Count() && !skip; ++k)
-      skip = m_names.At(i)->EqualsNoCase(*exclude->At(k));
+      skip = m_fields.At(i)->name.EqualsNoCase(*exclude->At(k));
     if (skip) continue;
-    out.Append(*m_lines.At(i));
+    out.Append(m_fields.At(i)->line);
     out.Append("\r\n");
   }
 }
 
-int32_t QrvMimeBodyPart::getHeaderCount() const { return m_lines.Count(); }
-const QrvString* QrvMimeBodyPart::getHeaderLine(int32_t i) const { return m_lines.At(i); }
-const QrvString* QrvMimeBodyPart::getHeaderName(int32_t i) const { return m_names.At(i); }
-const QrvString* QrvMimeBodyPart::getHeaderValue(int32_t i) const { return m_values.At(i); }
+int32_t QrvMimeBodyPart::getHeaderCount() const { return m_fields.Count(); }
+const QrvString* QrvMimeBodyPart::getHeaderLine(int32_t i) const {
+  const QrvHeaderField* field = m_fields.At(i);
+  return field != nullptr ? &field->line : nullptr;
+}
+const QrvString* QrvMimeBodyPart::getHeaderName(int32_t i) const {
+  const QrvHeaderField* field = m_fields.At(i);
+  return field != nullptr ? &field->name : nullptr;
+}
+const QrvString* QrvMimeBodyPart::getHeaderValue(int32_t i) const {
+  const QrvHeaderField* field = m_fields.At(i);
+  return field != nullptr ? &field->value : nullptr;
+}
 
 const QrvString* QrvMimeBodyPart::getContentType() const {
   if (m_multipart != nullptr) return &m_multipart->contentType();
@@ -255,7 +263,7 @@ bool QrvMimeBodyPart::isContentType(const char* pattern) const {
     const int32_t major = patternLength - 2;
     if (ctLength < major) return false;
     for (int32_t i = 0; i < major; ++i)
-      if (mimetext::Lower(ct[i]) != mimetext::Lower(pattern[i])) return false;
+      if (ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
     return true;
   }
   int32_t token = 0;
@@ -263,16 +271,16 @@ bool QrvMimeBodyPart::isContentType(const char* pattern) const {
   // Compared over the token's length, as strncasecmp would (the pattern's end differs).
   for (int32_t i = 0; i < token; ++i) {
     if (i >= patternLength) return false;
-    if (mimetext::Lower(ct[i]) != mimetext::Lower(pattern[i])) return false;
+    if (ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
   }
   return true;
 }
 
 bool QrvMimeBodyPart::isBodyOfType(const char* pattern) const {
   if (!isContentType(pattern)) return false;
-  for (int32_t i = 0; i < m_lowerNames.Count(); ++i) {
-    if (!m_lowerNames.At(i)->Equals("content-disposition")) continue;
-    const QrvString& value = *m_values.At(i);
+  for (int32_t i = 0; i < m_fields.Count(); ++i) {
+    if (!m_fields.At(i)->lowerName.Equals("content-disposition")) continue;
+    const QrvString& value = m_fields.At(i)->value;
     if (mimetext::Find(value, "attachment") >= 0 && mimetext::Find(value, "filename=") >= 0)
       return false;
   }

@@ -1,9 +1,9 @@
 // QrvMimeBodyPart: one MIME entity (header fields plus either a raw body or a multipart).
 //
-// The header table keeps one entry per field, in message order, in four parallel vectors:
-// the full line as stored (for a parsed field the line as read without its final line
-// break; for an added field name + ": " + value), the name as written, the name in lower
-// case and the value. Names are compared in lower case.
+// The header table keeps one entry per field, in message order, each one block of four
+// strings: the full line as stored (for a parsed field the line as read without its final
+// line break; for an added field name + ": " + value), the name as written, the name in
+// lower case and the value. Names are compared in lower case.
 //
 // A leaf has a body (the raw, still transfer-encoded bytes) and no multipart; a multipart
 // entity has a multipart and no body. Pointers returned by the const accessors point into
@@ -11,7 +11,8 @@
 // new heap object say so, and the caller deletes that object.
 //
 // Every input is untrusted: any byte sequence parses into a tree without crashing, and the
-// work is linear in the size of the input (see QrvMimeParse.cpp for the splitting rules).
+// work is linear in the size of the input (the splitting rules: QrvHeaderSplitter.cpp for
+// the header block, QrvMimeMultipart.cpp for the parts).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,20 @@ class QrvMimeMultipart;
 struct QrvHeader {
   QrvString name;
   QrvString value;
+};
+
+// One entry of a part's header table (see above).
+struct QrvHeaderField {
+  QrvString line;
+  QrvString name;
+  QrvString lowerName;
+  QrvString value;
+};
+
+class QrvHeaderFieldVector : public QrvTypedVector<QrvHeaderField> {
+ public:
+  ~QrvHeaderFieldVector() override;
+  void DeleteItem(void* item) override;
 };
 
 class QrvMimeBodyPart {
@@ -120,16 +135,13 @@ class QrvMimeBodyPart {
  private:
   int32_t findLast(const char* lowerName) const;
   void computeCharsets();
-  void appendField(QrvString* line, const char* name, const char* value);
+  void appendField(QrvHeaderField* field, const char* name, const char* value);
   // which: 0 every field, 1 only fields named lower, 2 all but those.
   bool fieldSelected(int32_t i, const QrvString* lower, int which) const;
   QrvHeaderVector* collectPairs(const char* name, int which) const;
   QrvStringVector* collectLines(const char* name, int which) const;
 
-  QrvStringVector m_lines;
-  QrvStringVector m_names;
-  QrvStringVector m_lowerNames;
-  QrvStringVector m_values;
+  QrvHeaderFieldVector m_fields;
   QrvString m_charset;          // chosen
   QrvString m_declaredCharset;
   QrvString m_guessedCharset;

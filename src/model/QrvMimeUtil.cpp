@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/AsciiClass.h"
 #include "model/Conversions.h"
 #include "model/MimeText.h"
 #include "model/TransferEncodings.h"
@@ -19,7 +20,7 @@ constexpr int32_t kMaxQDecoded = 500;   // the Q decoder stops once more bytes t
 
 bool IsOnlyWhite(const char* p, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
-    if (!mimetext::IsWhite(p[i])) return false;
+    if (!ascii::IsMailBlank(p[i])) return false;
   return true;
 }
 
@@ -127,8 +128,8 @@ bool QrvMimeUtil::DecodeQmodeSubjectLine(const char* text, int32_t length, char*
     if (c == '\r' || c == '\n') break;
     if (c == '=') {
       if (i + 1 < length && (text[i + 1] == '\r' || text[i + 1] == '\n')) break;
-      if (i + 2 < length && mimetext::IsHexDigit(text[i + 1]) && mimetext::IsHexDigit(text[i + 2])) {
-        const int value = (mimetext::HexValue(text[i + 1]) << 4) | mimetext::HexValue(text[i + 2]);
+      if (i + 2 < length && ascii::IsHexDigit(text[i + 1]) && ascii::IsHexDigit(text[i + 2])) {
+        const int value = (ascii::HexValue(text[i + 1]) << 4) | ascii::HexValue(text[i + 2]);
         if (value != 0) block[count++] = static_cast<char>(value);
         i += 2;
       }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "model/AsciiClass.h"
 #include "model/QrvAlloc.h"
 
 namespace {
@@ -27,11 +28,13 @@ int64_t AppendSlack(int32_t capacity) {
   return 10485760;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 const char kEmpty[1] = {0};
 
 }  // namespace
+
+static_assert(kMinCapacity + 1 + kAssignSlack <= 26,
+              "a new string and a short assigned one fit the object's inline room");
 
 QrvString::QrvString() { Grow(kMinCapacity - 1, false); }
 
@@ -48,14 +51,24 @@ QrvString::QrvString(const char* bytes, int32_t length) {
 
 QrvString::QrvString(const QrvString& other) { Assign(other.CStr(), other.m_length); }
 
-QrvString::QrvString(QrvString&& other) noexcept
-    : m_length(other.m_length), m_capacity(other.m_capacity), m_buffer(other.m_buffer),
-      m_mayHoldZero(other.m_mayHoldZero) {
+// Takes other's text (this string holds no heap block); other is left empty without a buffer.
+void QrvString::TakeFrom(QrvString& other) {
+  m_length = other.m_length;
+  m_capacity = other.m_capacity;
+  m_mayHoldZero = other.m_mayHoldZero;
+  if (other.IsInline()) {
+    std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+    m_buffer = m_inline;
+  } else {
+    m_buffer = other.m_buffer;
+  }
   other.m_mayHoldZero = false;
   other.m_length = 0;
   other.m_capacity = 0;
   other.m_buffer = nullptr;
 }
+
+QrvString::QrvString(QrvString&& other) noexcept { TakeFrom(other); }
 
 QrvString::QrvString(int32_t capacityHint, const char* text) {
   if (capacityHint > 0) Grow(capacityHint, false);
@@ -72,11 +85,8 @@ QrvString& QrvString::operator=(const QrvString& other) {
 
 QrvString& QrvString::operator=(QrvString&& other) noexcept {
   if (this != &other) {
-    std::free(m_buffer);
-    m_length = std::exchange(other.m_length, 0);
-    m_capacity = std::exchange(other.m_capacity, 0);
-    m_buffer = std::exchange(other.m_buffer, nullptr);
-    m_mayHoldZero = std::exchange(other.m_mayHoldZero, false);
+    if (!IsInline()) std::free(m_buffer);
+    TakeFrom(other);
   }
   return *this;
 }
@@ -86,44 +96,67 @@ QrvString& QrvString::operator=(const char* text) {
   return *this;
 }
 
-QrvString::~QrvString() { std::free(m_buffer); }
+QrvString::~QrvString() {
+  if (!IsInline()) std::free(m_buffer);
+}
 
 void QrvString::Release() {
-  std::free(m_buffer);
-  m_buffer = nullptr;
-  m_length = 0;
-  m_capacity = 0;
+  if (IsInline()) m_buffer = nullptr;  // nothing to free
+  QrvDropBlock(m_buffer, m_length, m_capacity);
   m_mayHoldZero = false;
 }
 
-// Makes room for n characters (n + 1 bytes). Assignment grows to n + 11 bytes, appends to
-// n + 1 plus the slack of the current capacity; small buffers are 15 bytes. A failed
-// reallocation frees the old buffer and leaves the string empty without a buffer.
-bool QrvString::Grow(int32_t n, bool forAppend) {
-  if (n < 0) return false;
-  int64_t need = static_cast<int64_t>(n) + 1;
-  if (need <= m_capacity && m_buffer != nullptr) return true;
-  if (need >= INT32_MAX) return false;  // beyond a signed 32-bit length: nothing changes
-  int64_t capacity;
-  if (need <= kMinCapacity)
-    capacity = kMinCapacity;
-  else if (!forAppend)
-    capacity = need + kAssignSlack;
-  else
-    capacity = need + AppendSlack(m_capacity);
-  if (capacity > INT32_MAX) capacity = INT32_MAX;
-  char* grown = static_cast<char*>(QrvRealloc(m_buffer, static_cast<size_t>(capacity)));
-  if (grown == nullptr) {
+// Moves the text from the inline room to a heap block of bytes bytes; on failure the string
+// is left empty without a buffer.
+bool QrvString::MoveToHeap(int64_t bytes) {
+  auto* block = static_cast<char*>(QrvMalloc(static_cast<size_t>(bytes)));
+  if (block == nullptr) {
     Release();
     return false;
   }
-  if (m_buffer == nullptr) {
-    grown[0] = 0;
-    m_length = 0;
-  }
-  m_buffer = grown;
-  m_capacity = static_cast<int32_t>(capacity);
+  std::memcpy(block, m_inline, static_cast<size_t>(m_length) + 1);
+  m_buffer = block;
+  m_capacity = static_cast<int32_t>(bytes);
   return true;
+}
+
+// Makes room for n characters (n + 1 bytes). Assignment grows to n + 11 bytes, appends to
+// n + 1 plus the slack of the current capacity; small buffers are 15 bytes. A capacity that
+// fits the inline room is served there (Capacity() still reports the figure above). A failed
+// reallocation frees the old buffer and leaves the string empty without a buffer.
+bool QrvString::Grow(int32_t n, bool forAppend) {
+  if (n < 0) return false;
+  const int64_t need = static_cast<int64_t>(n) + 1;
+  if (need <= m_capacity && m_buffer != nullptr) return true;
+  auto newCapacity = [&](int64_t bytes) -> int64_t {
+    if (bytes >= INT32_MAX) return -1;  // beyond a signed 32-bit length: nothing changes
+    int64_t capacity;
+    if (bytes <= kMinCapacity)
+      capacity = kMinCapacity;
+    else if (!forAppend)
+      capacity = bytes + kAssignSlack;
+    else
+      capacity = bytes + AppendSlack(m_capacity);
+    return capacity > INT32_MAX ? INT32_MAX : capacity;
+  };
+  if (m_buffer == nullptr || IsInline()) {
+    const int64_t bytes = newCapacity(need);
+    if (bytes < 0) return false;
+    if (bytes <= kInlineBytes) {
+      if (m_buffer == nullptr) {  // the inline room: nothing allocated
+        m_buffer = m_inline;
+        m_buffer[0] = 0;
+        m_length = 0;
+        m_mayHoldZero = false;
+      }
+      m_capacity = static_cast<int32_t>(bytes);  // the figure a heap block would have had
+      return true;
+    }
+    if (IsInline()) return MoveToHeap(bytes);
+  }
+  const bool grown = QrvGrowBlock(m_buffer, m_length, m_capacity, need, newCapacity);
+  if (m_buffer == nullptr) m_mayHoldZero = false;
+  return grown;
 }
 
 const char* QrvString::CStr() const { return m_buffer != nullptr ? m_buffer : kEmpty; }
@@ -367,7 +400,7 @@ bool QrvString::EqualsNoCase(const QrvString& other) const {
   const char* a = CStr();
   const char* b = other.CStr();
   for (int32_t i = 0; i < m_length; ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    if (ascii::ToLower(a[i]) != ascii::ToLower(b[i])) return false;
   return true;
 }
 
@@ -377,7 +410,7 @@ bool QrvString::EqualsNoCase(const char* text) const {
   if (n != static_cast<size_t>(m_length)) return false;
   const char* a = CStr();
   for (size_t i = 0; i < n; ++i)
-    if (AsciiLower(a[i]) != AsciiLower(text[i])) return false;
+    if (ascii::ToLower(a[i]) != ascii::ToLower(text[i])) return false;
   return true;
 }
 
@@ -406,7 +439,7 @@ bool QrvString::StartsWithNoCaseAt(int32_t pos, const char* text) const {
   if (pos < 0 || pos >= m_length) return false;
   const char* p = m_buffer + pos;
   for (size_t i = 0; text[i] != 0; ++i) {
-    if (p[i] == 0 || AsciiLower(p[i]) != AsciiLower(text[i])) return false;
+    if (p[i] == 0 || ascii::ToLower(p[i]) != ascii::ToLower(text[i])) return false;
   }
   return true;
 }

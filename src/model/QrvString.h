@@ -11,7 +11,10 @@
 //
 // Growth: assignment and construction allocate n + 1 + 10 bytes for n characters; appends
 // allocate n + 1 plus a slack that rises with the current capacity (see QrvString.cpp), so
-// building texts of many megabytes does not reallocate per append.
+// building texts of many megabytes does not reallocate per append. Buffers of up to 26
+// bytes (an empty string's 15, a text of up to 14 characters assigned: 26) live inside the
+// object, so empty and short strings allocate nothing; Capacity() reports the same figures
+// either way.
 #pragma once
 
 #include <cstdint>
@@ -136,8 +139,13 @@ class QrvString {
   void RemoveTrailingSlashes();
 
  private:
+  static constexpr int32_t kInlineBytes = 26;  // buffers up to this size live in the object
+
   bool Grow(int32_t n, bool forAppend);
+  bool MoveToHeap(int64_t bytes);
   void Release();
+  bool IsInline() const { return m_buffer == m_inline; }
+  void TakeFrom(QrvString& other);
 
   int32_t m_length = 0;
   int32_t m_capacity = 0;
@@ -145,4 +153,5 @@ class QrvString {
   // False guarantees that no zero byte lies in [0, length): AppendLatin1AsUtf8 then skips
   // its scan of the whole string, so converting a long text piece by piece stays linear.
   bool m_mayHoldZero = false;
+  char m_inline[kInlineBytes];
 };

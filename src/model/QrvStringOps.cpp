@@ -7,14 +7,13 @@
 #include <new>
 
 #include "model/QrvAlloc.h"
+#include "model/AsciiClass.h"
 #include "model/QrvString.h"
 #include "model/QrvVector.h"
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -22,7 +21,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 const char* FindNoCaseIn(const char* haystack, const char* needle) {
   for (const char* h = haystack; *h != 0; ++h) {
     size_t i = 0;
-    while (needle[i] != 0 && h[i] != 0 && AsciiLower(h[i]) == AsciiLower(needle[i])) ++i;
+    while (needle[i] != 0 && h[i] != 0 && ascii::ToLower(h[i]) == ascii::ToLower(needle[i])) ++i;
     if (needle[i] == 0) return h;
     if (h[i] == 0) return nullptr;  // the rest is shorter than the needle
   }
@@ -287,9 +286,9 @@ QrvString QrvString::ToLowerCopy() const {
 void QrvString::Trim() {
   if (m_length == 0) return;
   int32_t end = m_length;
-  while (end > 0 && IsTrimmed(m_buffer[end - 1])) --end;
+  while (end > 0 && ascii::IsMailBlank(m_buffer[end - 1])) --end;
   int32_t start = 0;
-  while (start < end && IsTrimmed(m_buffer[start])) ++start;
+  while (start < end && ascii::IsMailBlank(m_buffer[start])) ++start;
   if (start > 0) std::memmove(m_buffer, m_buffer + start, static_cast<size_t>(end - start));
   m_length = end - start;
   m_buffer[m_length] = 0;

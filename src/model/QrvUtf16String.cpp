@@ -33,33 +33,19 @@ QrvUtf16String::~QrvUtf16String() { std::free(m_buffer); }
 // bytes of text (an odd count is raised by one) plus the two-byte terminator.
 bool QrvUtf16String::Reserve(int32_t bytes) {
   if (bytes < 0) return false;
-  int64_t need = static_cast<int64_t>(bytes) + (bytes & 1) + 2;
-  if (need <= m_capacity && m_buffer != nullptr) return true;
-  int64_t capacity;
-  if (need <= kMinBytes)
-    capacity = kMinBytes;
-  else if (m_capacity < 1000)
-    capacity = ((need - kMinBytes) / kSmallStep + 1) * kSmallStep + kMinBytes;
-  else if (m_capacity < 10000)
-    capacity = need + kMediumSlack;
-  else
-    capacity = need + kLargeSlack;
-  if (capacity >= INT32_MAX) return false;
-  auto* grown = static_cast<uint16_t*>(QrvRealloc(m_buffer, static_cast<size_t>(capacity)));
-  if (grown == nullptr) {
-    std::free(m_buffer);
-    m_buffer = nullptr;
-    m_length = 0;
-    m_capacity = 0;
-    return false;
-  }
-  if (m_buffer == nullptr) {
-    grown[0] = 0;
-    m_length = 0;
-  }
-  m_buffer = grown;
-  m_capacity = static_cast<int32_t>(capacity);
-  return true;
+  const int64_t need = static_cast<int64_t>(bytes) + (bytes & 1) + 2;
+  return QrvGrowBlock(m_buffer, m_length, m_capacity, need, [&](int64_t) -> int64_t {
+    int64_t capacity;
+    if (need <= kMinBytes)
+      capacity = kMinBytes;
+    else if (m_capacity < 1000)
+      capacity = ((need - kMinBytes) / kSmallStep + 1) * kSmallStep + kMinBytes;
+    else if (m_capacity < 10000)
+      capacity = need + kMediumSlack;
+    else
+      capacity = need + kLargeSlack;
+    return capacity >= INT32_MAX ? -1 : capacity;
+  });
 }
 
 const uint16_t* QrvUtf16String::Buffer() const {

@@ -59,8 +59,9 @@ QrvVector::QrvVector() {
 // The subclasses delete their items; the base only frees the slot array.
 QrvVector::~QrvVector() { std::free(m_items); }
 
-// Room for need slots: 50, then 150, 250, ... A failed reallocation loses the items
-// (without deleting them) and leaves the vector empty.
+// Room for need slots: 50, then 150, 250, ..., and never less than half as much again as
+// the room before, so that filling a vector of many thousand items stays linear. A failed
+// reallocation loses the items (without deleting them) and leaves the vector empty.
 bool QrvVector::Grow(int32_t need) {
   if (need < m_capacity && m_items != nullptr) return true;
   if (need >= INT32_MAX - kGrowStep - kFirstCapacity) return false;
@@ -68,12 +69,14 @@ bool QrvVector::Grow(int32_t need) {
                          ? kFirstCapacity
                          : ((need - kFirstCapacity) / kGrowStep + 1) * kGrowStep + kFirstCapacity;
   if (capacity == m_capacity && m_items != nullptr) return true;
+  if (m_items != nullptr && capacity > m_capacity) {
+    const int64_t geometric = static_cast<int64_t>(m_capacity) + m_capacity / 2;
+    if (geometric > capacity && geometric < INT32_MAX / static_cast<int32_t>(sizeof(void*)))
+      capacity = static_cast<int32_t>(geometric);
+  }
   auto* grown = static_cast<void**>(QrvRealloc(m_items, static_cast<size_t>(capacity) * sizeof(void*)));
   if (grown == nullptr) {
-    std::free(m_items);
-    m_items = nullptr;
-    m_count = 0;
-    m_capacity = 0;
+    QrvDropBlock(m_items, m_count, m_capacity);
     return false;
   }
   m_items = grown;

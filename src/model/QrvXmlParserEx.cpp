@@ -9,10 +9,10 @@
 #include <expat.h>
 #include <strings.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 
+#include "model/AsciiClass.h"
 #include "model/QrvTrace.h"
 
 #define QRV_XML_TRACE(level, format, ...) \
@@ -26,7 +26,7 @@ constexpr int32_t kMaxDepth = 256;  // deeper documents stop the parse (path mem
 // reading stops at the first other byte; no digits give 0; values beyond 32 bits saturate.
 int32_t AtoiLike(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (std::isspace(*p)) ++p;
+  while (ascii::IsCBlank(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   int64_t value = 0;

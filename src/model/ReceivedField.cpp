@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/HeaderFields.h"
+#include "model/AsciiClass.h"
 #include "model/QrvHashTable.h"
 
 namespace {
@@ -25,7 +26,6 @@ struct Token {
   std::string text;
 };
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsValidIpv4(const std::string& text) {
   return !text.empty() && inet_addr(text.c_str()) != INADDR_NONE;
@@ -47,7 +47,7 @@ class ReceivedParser {
     Token token;
     while (Next(token)) {
       if (token.kind == TokenKind::kSpecial && token.text == ";") {
-        while (m_i < m_n && IsWhite(m_p[m_i])) ++m_i;
+        while (m_i < m_n && ascii::IsMailBlank(m_p[m_i])) ++m_i;
         m_out->Set("date", std::string(m_p + m_i, m_n - m_i).c_str());
         return;
       }
@@ -94,7 +94,7 @@ class ReceivedParser {
   }
 
   bool Next(Token& token) {
-    while (m_i < m_n && IsWhite(m_p[m_i])) ++m_i;
+    while (m_i < m_n && ascii::IsMailBlank(m_p[m_i])) ++m_i;
     if (m_i >= m_n) return false;
     const char c = m_p[m_i];
     token.text.clear();
@@ -110,7 +110,7 @@ class ReceivedParser {
     }
     token.kind = TokenKind::kWord;
     const int32_t start = m_i;
-    while (m_i < m_n && !IsWhite(m_p[m_i]) && std::strchr("\"();<>[]", m_p[m_i]) == nullptr) ++m_i;
+    while (m_i < m_n && !ascii::IsMailBlank(m_p[m_i]) && std::strchr("\"();<>[]", m_p[m_i]) == nullptr) ++m_i;
     if (m_i == start) ++m_i;  // a lone ')' or ']' is a word of its own
     token.text.assign(m_p + start, m_i - start);
     return true;
@@ -151,7 +151,7 @@ class ReceivedParser {
       Set(clause + ".comment", text);
     } else if (text.compare(0, 4, "from") == 0) {
       size_t k = 4;
-      while (k < text.size() && IsWhite(text[k])) ++k;
+      while (k < text.size() && ascii::IsMailBlank(text[k])) ++k;
       FromComment(text.substr(k), m_strict);
     }
   }
@@ -165,7 +165,7 @@ class ReceivedParser {
       if (helo && k == 4) continue;
       HostDetails(text.substr(0, k), true);
       size_t rest = k + 1;
-      while (rest < text.size() && IsWhite(text[rest])) ++rest;
+      while (rest < text.size() && ascii::IsMailBlank(text[rest])) ++rest;
       HostDetails(text.substr(rest), true);
       return;
     }
@@ -190,9 +190,9 @@ class ReceivedParser {
       return;
     }
     if ((StartsWithNoCase(t, "helo") || StartsWithNoCase(t, "ehlo")) && t.size() > 4 &&
-        IsWhite(t[4])) {
+        ascii::IsMailBlank(t[4])) {
       size_t k = 4;
-      while (k < t.size() && IsWhite(t[k])) ++k;
+      while (k < t.size() && ascii::IsMailBlank(t[k])) ++k;
       Set("from.helo", t.substr(k));
       CopyFromToDomain();
       const size_t bracket = t.find('[', k);

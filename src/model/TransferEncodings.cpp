@@ -18,16 +18,19 @@ constexpr int kQpBreakBeforeOver = 74;  // an encoded byte on a longer line brea
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 constexpr int64_t kMaxBlock = INT32_MAX - 1;  // lengths stay signed 32-bit
 
-// Base64 value of a byte: 0-63, 64 for '=', -1 for a byte that is ignored.
-int Base64Value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  if (c == '=') return 64;
-  return -1;
-}
+// Base64 value of every byte: 0-63 for the alphabet, kBase64Pad for '=', kBase64Skip for a
+// byte that is ignored. Built at compile time; the decoder reads one entry per input byte.
+constexpr uint8_t kBase64Pad = 64;
+constexpr uint8_t kBase64Skip = 128;
+struct Base64Values {
+  uint8_t v[256];
+  constexpr Base64Values() : v() {
+    for (int c = 0; c < 256; ++c) v[c] = kBase64Skip;
+    for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<uint8_t>(i);
+    v[static_cast<unsigned char>('=')] = kBase64Pad;
+  }
+};
+constexpr Base64Values kBase64Values;
 
 // Writes the encoding into dst (room checked by the caller); returns the length written.
 int64_t EncodeInto(const unsigned char* in, int64_t n, char* dst, bool noLineBreaks) {
@@ -59,26 +62,42 @@ int64_t EncodeRoom(int64_t n) {
   return chars + chars / 76 + 1;
 }
 
-// Decodes into dst (room 3 * (n / 4) + 1); returns the length written.
+// Decodes into dst (room 3 * (n / 4) + 1); returns the length written. Runs of four
+// alphabet characters (the whole of a line between breaks) take the fast loop: four table
+// reads, one test, three stores. Anything else (a line break, a byte outside the alphabet,
+// '=') is handled one group at a time by the general loop below it.
 int64_t DecodeInto(const unsigned char* in, int64_t n, char* dst) {
+  const uint8_t* table = kBase64Values.v;
   int64_t w = 0;
-  int quad[4];
-  int have = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    int v = Base64Value(in[i]);
-    if (v < 0) continue;
-    quad[have++] = v;
-    if (have < 4) continue;
-    have = 0;
+  int64_t i = 0;
+  for (;;) {
+    while (n - i >= 4) {
+      const uint32_t a = table[in[i]], b = table[in[i + 1]], c = table[in[i + 2]],
+                     d = table[in[i + 3]];
+      if ((a | b | c | d) >= kBase64Pad) break;
+      const uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+      dst[w] = static_cast<char>(v >> 16);
+      dst[w + 1] = static_cast<char>(v >> 8);
+      dst[w + 2] = static_cast<char>(v);
+      w += 3;
+      i += 4;
+    }
+    // One group of four values, skipping ignored bytes.
+    uint32_t quad[4];
+    int have = 0;
+    while (have < 4 && i < n) {
+      const uint32_t v = table[in[i++]];
+      if (v != kBase64Skip) quad[have++] = v;
+    }
+    if (have < 4) return w;  // an incomplete final group yields nothing
     // '=' in the first two places carries no bits; it is read as 0.
-    int a = quad[0] & 0x3F, b = quad[1] & 0x3F;
+    const uint32_t a = quad[0] & 0x3F, b = quad[1] & 0x3F;
     dst[w++] = static_cast<char>((a << 2) | (b >> 4));
-    if (quad[2] == 64) break;
+    if (quad[2] == kBase64Pad) return w;
     dst[w++] = static_cast<char>(((b & 0x0F) << 4) | (quad[2] >> 2));
-    if (quad[3] == 64) break;
+    if (quad[3] == kBase64Pad) return w;
     dst[w++] = static_cast<char>(((quad[2] & 0x03) << 6) | quad[3]);
   }
-  return w;
 }
 
 // Byte classes of quoted-printable: true when the byte is written as =XX.
@@ -160,12 +179,14 @@ bool base64Encode(const char* bytes, int32_t length, QrvString* out, bool noLine
 bool base64Decode(const char* text, int32_t length, QrvString* out) {
   if (out == nullptr) return false;
   out->Clear();
-  char* block = nullptr;
-  int32_t n = 0;
-  if (!base64Decode(text, length, &block, &n)) return false;
-  bool ok = out->Assign(block, n);
-  std::free(block);
-  return ok;
+  if (text == nullptr || length < 0) return false;
+  // Decoded straight into the caller's string: room 3 * (n / 4), the terminator added.
+  if (!out->Reserve(3 * (length / 4))) return false;
+  char* dst = out->Buffer();
+  if (dst == nullptr) return false;
+  int64_t w = DecodeInto(reinterpret_cast<const unsigned char*>(text), length, dst);
+  dst[w] = '\0';
+  return out->SetLength(static_cast<int32_t>(w));
 }
 
 // Lines are counted in output characters and reset by CR or LF. Before an encoded byte a
@@ -229,21 +250,47 @@ QrvString* urlEncode(const char* text, QrvString* out) {
   return out;
 }
 
+namespace {
+
+// Entity for one of the five XML special characters, null for any other byte.
+const char* XmlEntity(char c) {
+  switch (c) {
+    case '"': return "&quot;";
+    case '&': return "&amp;";
+    case '\'': return "&apos;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void AppendXmlEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (const char* entity = XmlEntity(c)) {
+      out += entity;
+    } else {
+      out += c;
+    }
+  }
+}
+
+size_t XmlEscapedLength(std::string_view text) {
+  size_t n = 0;
+  for (char c : text) {
+    const char* entity = XmlEntity(c);
+    n += entity != nullptr ? std::strlen(entity) : 1;
+  }
+  return n;
+}
+
 bool xmlEscape(const char* text, QrvString* out) {
   if (out == nullptr) return false;
   out->Clear();
   if (text == nullptr) return false;
   std::string s;
-  for (const char* p = text; *p != '\0'; ++p) {
-    switch (*p) {
-      case '"': s.append("&quot;"); break;
-      case '&': s.append("&amp;"); break;
-      case '\'': s.append("&apos;"); break;
-      case '<': s.append("&lt;"); break;
-      case '>': s.append("&gt;"); break;
-      default: s.push_back(*p);
-    }
-  }
+  AppendXmlEscaped(s, text);
   return AssignStd(out, s);
 }
 

@@ -5,7 +5,10 @@
 // length, memory exhausted) by returning false with the output empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "model/QrvString.h"
 
@@ -42,6 +45,11 @@ QrvString* urlEncode(const char* text, QrvString* out);
 // XML escaping of a zero-terminated text into out (cleared first): " & ' < > become
 // &quot; &amp; &apos; &lt; &gt;.
 bool xmlEscape(const char* text, QrvString* out);
+// The one XML escaping of the system, for plumbing in std::string: appends text to out with
+// " & ' < > written &quot; &amp; &apos; &lt; &gt;; every other byte is copied.
+void AppendXmlEscaped(std::string& out, std::string_view text);
+// Length of text once escaped as above.
+size_t XmlEscapedLength(std::string_view text);
 // Replaces, from the first '&' on, "&amp;", "&lt;", "&gt;", "&apos;", "&quot;" in that order
 // (each over the whole rest), then "&#x5C;" by '\' if an '&' remains. So "&amp;lt;" gives
 // "<" (kept: stored files rely on this order). out is cleared first.

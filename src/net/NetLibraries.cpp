@@ -1,4 +1,4 @@
-// Run-time loading of libcurl and libmicrohttpd: dlopen once, dlsym every function we call.
+// Run-time loading of libcurl, libmicrohttpd and libcrypto: dlopen once, dlsym every function we call.
 #include "net/NetLibraries.h"
 
 #include <dlfcn.h>
@@ -60,6 +60,11 @@ bool BindAll(Binder& bind, MhdApi& api) {
          bind(api.destroy_response, "MHD_destroy_response");
 }
 
+bool BindAll(Binder& bind, CryptoApi& api) {
+  return bind(api.des_string_to_key, "DES_string_to_key") &&
+         bind(api.des_set_key, "DES_set_key") && bind(api.des_ecb_encrypt, "DES_ecb_encrypt");
+}
+
 // What a library needs once its functions are known.
 bool Initialise(CurlApi& api, const char* soname, std::string* error) {
   CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT);
@@ -69,6 +74,7 @@ bool Initialise(CurlApi& api, const char* soname, std::string* error) {
 }
 
 bool Initialise(MhdApi&, const char*, std::string*) { return true; }
+bool Initialise(CryptoApi&, const char*, std::string*) { return true; }
 
 // Opens soname and fills api; on failure nothing of it stays open and *error says why.
 template <typename Api>
@@ -110,6 +116,7 @@ struct Library {
 
 Library<CurlApi> g_curl(kCurlSoname);
 Library<MhdApi> g_mhd(kMhdSoname);
+Library<CryptoApi> g_crypto(kCryptoSoname);
 
 template <typename Api>
 const Api* Load(Library<Api>& library, std::string* error) {
@@ -134,6 +141,10 @@ const CurlApi* LoadCurl(std::string* error) { return Load(g_curl, error); }
 
 const MhdApi* LoadMhd(std::string* error) { return Load(g_mhd, error); }
 
+const CryptoApi* LoadCrypto(std::string* error) { return Load(g_crypto, error); }
+
 void SetCurlSonameForTest(const char* soname) { g_curl.testSoname.store(soname); }
 
 void SetMhdSonameForTest(const char* soname) { g_mhd.testSoname.store(soname); }
+
+void SetCryptoSonameForTest(const char* soname) { g_crypto.testSoname.store(soname); }

@@ -1,8 +1,9 @@
-// The network libraries, loaded when the network is first used rather than at start-up.
+// The network and reporting libraries, loaded when first used rather than at start-up.
 //
 // libcurl (the HTTP client) and libmicrohttpd (the report sink) bring a few dozen shared
-// libraries with them; linking them would make every run of the program pay for their
-// relocation although most runs never touch the network. Instead each library is opened
+// libraries with them, and libcrypto (DES of the report identity) is large; linking them
+// would make every run of the program pay for their relocation although most runs never
+// touch the network or build a report. Instead each library is opened
 // with dlopen at the first call of its loader and the functions our code calls are resolved
 // with dlsym into a table. Types and constants still come from the libraries' own headers.
 //
@@ -14,11 +15,13 @@
 
 #include <curl/curl.h>
 #include <microhttpd.h>
+#include <openssl/des.h>
 
 #include <string>
 
 constexpr const char* kCurlSoname = "libcurl.so.4";
 constexpr const char* kMhdSoname = "libmicrohttpd.so.12";
+constexpr const char* kCryptoSoname = "libcrypto.so.3";
 
 // The libcurl functions the HTTP client calls. setopt and getinfo are variadic, as declared.
 struct CurlApi {
@@ -53,12 +56,23 @@ struct MhdApi {
   decltype(&::MHD_destroy_response) destroy_response;
 };
 
+// The libcrypto functions of the report identity. Written out rather than taken with
+// decltype: the single-DES declarations are marked deprecated, the types are not.
+struct CryptoApi {
+  void (*des_string_to_key)(const char* str, DES_cblock* key);
+  int (*des_set_key)(const_DES_cblock* key, DES_key_schedule* schedule);
+  void (*des_ecb_encrypt)(const_DES_cblock* input, DES_cblock* output, DES_key_schedule* ks,
+                          int enc);
+};
+
 // The loaded table, or null with the reason in *error (when error is not null).
 const CurlApi* LoadCurl(std::string* error);
 const MhdApi* LoadMhd(std::string* error);
+const CryptoApi* LoadCrypto(std::string* error);
 
 // Test hook: while a name is set, the loader opens that library instead, at every call and
 // without touching the process-wide table (so a missing library can be simulated after the
 // real one was loaded); null restores the real library. Not meant to race with loading.
 void SetCurlSonameForTest(const char* soname);
 void SetMhdSonameForTest(const char* soname);
+void SetCryptoSonameForTest(const char* soname);

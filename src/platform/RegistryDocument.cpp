@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "model/AsciiClass.h"
+
 namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
@@ -10,7 +12,6 @@ constexpr std::string_view kOldHeader = "REGEDIT4";  // the older editor's heade
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr size_t kHexLineWidth = 76;  // the editor wraps hex data near this column
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && RegistryNamesEqual(text.substr(0, prefix.size()), prefix);
@@ -24,13 +25,6 @@ std::string_view TrimLeft(std::string_view s) {
 std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = FoldCase(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // Reads a quoted, backslash-escaped text starting at s[0] == '"'. Returns the number of
@@ -62,12 +56,12 @@ bool ParseHexBytes(std::string_view s, std::string* out) {
   if (s.empty()) return true;
   while (true) {
     s = TrimLeft(s);
-    int hi = s.empty() ? -1 : HexDigit(s[0]);
+    int hi = s.empty() ? -1 : ascii::HexValue(s[0]);
     if (hi < 0) return false;
     int value = hi;
     s.remove_prefix(1);
-    if (!s.empty() && HexDigit(s[0]) >= 0) {
-      value = value * 16 + HexDigit(s[0]);
+    if (!s.empty() && ascii::HexValue(s[0]) >= 0) {
+      value = value * 16 + ascii::HexValue(s[0]);
       s.remove_prefix(1);
     }
     out->push_back(static_cast<char>(value));
@@ -99,11 +93,11 @@ bool ParseData(std::string_view data, RegistryValue* value, std::string* reason)
     uint32_t v = 0;
     if (digits.empty() || digits.size() > 8) digits = "x";
     for (char c : digits) {
-      if (HexDigit(c) < 0) {
+      if (ascii::HexValue(c) < 0) {
         *reason = "dword value is not 1 to 8 hex digits";
         return false;
       }
-      v = v * 16 + static_cast<uint32_t>(HexDigit(c));
+      v = v * 16 + static_cast<uint32_t>(ascii::HexValue(c));
     }
     *value = RegistryValue::Dword(v);
     return true;
@@ -119,11 +113,11 @@ bool ParseData(std::string_view data, RegistryValue* value, std::string* reason)
       }
       type = 0;
       for (char c : rest.substr(1, close - 1)) {
-        if (HexDigit(c) < 0) {
+        if (ascii::HexValue(c) < 0) {
           *reason = "hex(type) is not a hex number";
           return false;
         }
-        type = type * 16 + static_cast<uint32_t>(HexDigit(c));
+        type = type * 16 + static_cast<uint32_t>(ascii::HexValue(c));
       }
       rest.remove_prefix(close + 1);
     }
@@ -236,7 +230,7 @@ bool IsSelfOrBelow(std::string_view path, std::string_view key) {
 bool RegistryNamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (ascii::ToLower(a[i]) != ascii::ToLower(b[i])) return false;
   return true;
 }
 
@@ -253,88 +247,130 @@ bool RegistrySubkeyValid(std::string_view subkey) {
   return subkey.find("\\\\") == std::string_view::npos;
 }
 
-bool RegistryDocument::Parse(std::string_view text, RegistryDocument* out, ParseError* error) {
-  *out = RegistryDocument();
-  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
-  RegistryDocument doc;
-  bool sawHeader = false;
-  int lineNo = 0;
-  size_t current = 0;  // index of the section values go to
-  auto fail = [&](std::string reason) {
-    error->line = lineNo;
-    error->reason = std::move(reason);
+class RegistryDocument::Parser {
+ public:
+  Parser(std::string_view text, ParseError* error) : m_text(text), m_error(error) {}
+
+  // Reads every line; false at the first line that cannot be read (m_error filled).
+  bool Run() {
+    while (!m_text.empty()) {
+      const std::string_view raw = NextLine();
+      const std::string_view line = TrimLeft(raw);
+      if (line.empty()) continue;
+      bool read;
+      if (!m_sawHeader) {
+        read = OnHeader(line);
+      } else if (line[0] == ';') {
+        read = OnComment(raw);
+      } else if (line[0] == '[') {
+        read = OnKey(line);
+      } else if (line[0] == '"' || line[0] == '@') {
+        read = OnValue(raw, line);
+      } else {
+        read = Fail("line is neither a key, a value nor a comment");
+      }
+      if (!read) return false;
+    }
+    return true;
+  }
+
+  RegistryDocument& Document() { return m_doc; }
+
+ private:
+  // The next line without its line end and trailing blanks.
+  std::string_view NextLine() {
+    const size_t nl = m_text.find('\n');
+    const std::string_view raw = TrimRight(m_text.substr(0, nl));
+    m_text.remove_prefix(nl == std::string_view::npos ? m_text.size() : nl + 1);
+    ++m_lineNo;
+    return raw;
+  }
+
+  bool Fail(std::string reason) {
+    m_error->line = m_lineNo;
+    m_error->reason = std::move(reason);
     return false;
-  };
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view raw = TrimRight(text.substr(0, nl));
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-    ++lineNo;
-    std::string_view line = TrimLeft(raw);
-    if (line.empty()) continue;
-    if (!sawHeader) {
-      if (line != kHeader && line != kOldHeader) {
-        return fail(line.substr(0, 2) == "\xFF\xFE" || line.substr(0, 2) == "\xFE\xFF"
-                        ? "the file is UTF-16; save it as UTF-8"
-                        : "the first line is not \"Windows Registry Editor Version 5.00\"");
-      }
-      sawHeader = true;
-      continue;
+  }
+
+  // The first line that is not blank.
+  bool OnHeader(std::string_view line) {
+    if (line != kHeader && line != kOldHeader) {
+      return Fail(line.substr(0, 2) == "\xFF\xFE" || line.substr(0, 2) == "\xFE\xFF"
+                      ? "the file is UTF-16; save it as UTF-8"
+                      : "the first line is not \"Windows Registry Editor Version 5.00\"");
     }
-    if (line[0] == ';') {
-      Entry comment{true, {}, {}, std::string(raw)};
-      if (doc.m_keys.empty()) {
-        doc.m_preamble.push_back(comment.raw);
-      } else {
-        doc.m_keys[current].entries.push_back(std::move(comment));
-      }
-      continue;
+    m_sawHeader = true;
+    return true;
+  }
+
+  // A comment stays where it was: before the first key, or among the key's values.
+  bool OnComment(std::string_view raw) {
+    Entry comment{true, {}, {}, std::string(raw)};
+    if (m_doc.m_keys.empty()) {
+      m_doc.m_preamble.push_back(comment.raw);
+    } else {
+      m_doc.m_keys[m_current].entries.push_back(std::move(comment));
     }
-    if (line[0] == '[') {
-      if (line.back() != ']' || line.size() < 3) return fail("key line is not closed by ']'");
-      if (line[1] == '-') return fail("key deletions belong in files to import, not here");
-      std::string_view path = line.substr(1, line.size() - 2);
-      if (!RegistryValueNameValid(path)) return fail("key path holds control characters");
-      // A key written twice: its later values join the first section.
-      if (Key* existing = doc.FindSection(path)) {
-        current = static_cast<size_t>(existing - doc.m_keys.data());
-      } else {
-        current = doc.m_keys.size();
-        doc.m_keys.push_back(Key{std::string(path), {}});
-      }
-      continue;
+    return true;
+  }
+
+  bool OnKey(std::string_view line) {
+    if (line.back() != ']' || line.size() < 3) return Fail("key line is not closed by ']'");
+    if (line[1] == '-') return Fail("key deletions belong in files to import, not here");
+    const std::string_view path = line.substr(1, line.size() - 2);
+    if (!RegistryValueNameValid(path)) return Fail("key path holds control characters");
+    // A key written twice: its later values join the first section.
+    if (Key* existing = m_doc.FindSection(path)) {
+      m_current = static_cast<size_t>(existing - m_doc.m_keys.data());
+    } else {
+      m_current = m_doc.m_keys.size();
+      m_doc.m_keys.push_back(Key{std::string(path), {}});
     }
-    if (line[0] != '"' && line[0] != '@') return fail("line is neither a key, a value nor a comment");
-    if (doc.m_keys.empty()) return fail("value before the first key");
+    return true;
+  }
+
+  // A value of the current key; a later value of the same name replaces the earlier one.
+  bool OnValue(std::string_view raw, std::string_view line) {
+    if (m_doc.m_keys.empty()) return Fail("value before the first key");
     std::string rawValue(raw);
     std::string joined(line);
     // hex data continues on the next lines while a line ends in a backslash.
-    bool hexData = IsHexDataLine(line);
-    while (hexData && joined.back() == '\\' && !text.empty()) {
-      size_t next = text.find('\n');
-      std::string_view cont = TrimRight(text.substr(0, next));
-      text.remove_prefix(next == std::string_view::npos ? text.size() : next + 1);
-      ++lineNo;
+    const bool hexData = IsHexDataLine(line);
+    while (hexData && joined.back() == '\\' && !m_text.empty()) {
+      const std::string_view cont = NextLine();
       joined.pop_back();
       joined.append(TrimLeft(cont));
       rawValue.append("\r\n").append(cont);
     }
     Entry entry;
     std::string reason;
-    if (!ParseValueLine(joined, &entry, &reason)) return fail(reason);
+    if (!ParseValueLine(joined, &entry, &reason)) return Fail(reason);
     entry.raw = std::move(rawValue);
-    Key& key = doc.m_keys[current];
-    bool replaced = false;
+    Key& key = m_doc.m_keys[m_current];
     for (Entry& e : key.entries) {
       if (!e.comment && RegistryNamesEqual(e.name, entry.name)) {
         e = std::move(entry);
-        replaced = true;
-        break;
+        return true;
       }
     }
-    if (!replaced) key.entries.push_back(std::move(entry));
+    key.entries.push_back(std::move(entry));
+    return true;
   }
-  *out = std::move(doc);
+
+  std::string_view m_text;  // what is left to read
+  ParseError* m_error;
+  RegistryDocument m_doc;
+  int m_lineNo = 0;
+  size_t m_current = 0;  // index of the section values go to
+  bool m_sawHeader = false;
+};
+
+bool RegistryDocument::Parse(std::string_view text, RegistryDocument* out, ParseError* error) {
+  *out = RegistryDocument();
+  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
+  Parser parser(text, error);
+  if (!parser.Run()) return false;
+  *out = std::move(parser.Document());
   return true;
 }
 

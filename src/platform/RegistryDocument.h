@@ -68,6 +68,8 @@ class RegistryDocument {
   const std::vector<Key>& Keys() const { return m_keys; }
 
  private:
+  class Parser;  // reads a text line by line, one handler per kind of line
+
   Key* FindSection(std::string_view path);
   const Key* FindSection(std::string_view path) const;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "model/QrvDateTime.h"
+#include "model/AsciiClass.h"
 #include "support/FileUtils.h"
 #include "support/UtilsTrace.h"
 
@@ -88,7 +89,7 @@ bool MakeUniqueName(char* buffer, int32_t size) {
       *p = '\0';
       break;
     }
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    *p = ascii::ToLower(*p);
   }
   snprintf(buffer, static_cast<size_t>(size), "%s.%s.%lu.%lu.%d", host, time.CStr(),
            static_cast<unsigned long>(getpid()), static_cast<unsigned long>(gettid()),

@@ -25,18 +25,36 @@ void TraceRead(const QrvString& text) {
   UTILS_TRACE(kTraceError, "Utils::ReadFileFromDisk", "%s", text.CStr());
 }
 
-QrvString FilePrefix(const char* path) {
+// One failed step of the read, traced as "file = [path]<measure> = <value> <failure>"
+// followed by " N strerror=[text]" for an errno, or " N" for a second number.
+struct ReadFailure {
+  enum Tail { kNoTail, kErrno, kNumber };
+  const char* measure;
+  int64_t value;
+  const char* failure;
+  Tail tail = kNoTail;
+  int64_t tailValue = 0;
+};
+
+void TraceRead(const char* path, const ReadFailure& f) {
   QrvString text("file = [");
   text.Append(path);
   text.Append("]");
-  return text;
-}
-
-void AppendError(QrvString& text, int code) {
-  text.AppendInt(code);
-  text.Append(" strerror=[");
-  text.Append(strerror(code));
-  text.Append("]");
+  text.Append(f.measure);
+  text.Append(" = ");
+  text.AppendInt(f.value);
+  text.Append(" ");
+  text.Append(f.failure);
+  if (f.tail != ReadFailure::kNoTail) {
+    text.Append(" ");
+    text.AppendInt(f.tailValue);
+  }
+  if (f.tail == ReadFailure::kErrno) {
+    text.Append(" strerror=[");
+    text.Append(strerror(static_cast<int>(f.tailValue)));
+    text.Append("]");
+  }
+  TraceRead(text);
 }
 
 }  // namespace
@@ -59,31 +77,17 @@ char* ReadFileFromDisk(const char* path, int32_t* outLength) {
   struct stat st;
   int result = stat(path, &st);
   if (result != 0) {
-    int code = errno;
-    QrvString text = FilePrefix(path);
-    text.Append(" result of stat = ");
-    text.AppendInt(result);
-    text.Append(" stat failed with error ");
-    AppendError(text, code);
-    TraceRead(text);
+    TraceRead(path, {" result of stat", result, "stat failed with error", ReadFailure::kErrno, errno});
     return nullptr;
   }
   if (st.st_size < 0 || st.st_size > INT32_MAX - kReadSlack) {
-    QrvString text = FilePrefix(path);
-    text.Append("  size = ");
-    text.AppendInt(static_cast<int64_t>(st.st_size));
-    text.Append(" too large");
-    TraceRead(text);
+    TraceRead(path, {"  size", static_cast<int64_t>(st.st_size), "too large"});
     return nullptr;
   }
   int32_t size = static_cast<int32_t>(st.st_size);
   char* buffer = static_cast<char*>(malloc(static_cast<size_t>(size) + kReadSlack));
   if (buffer == nullptr) {
-    QrvString text = FilePrefix(path);
-    text.Append("  size = ");
-    text.AppendInt(size);
-    text.Append(" malloc failed");
-    TraceRead(text);
+    TraceRead(path, {"  size", size, "malloc failed"});
     return nullptr;
   }
   // Only regular files: a directory has no bytes, a FIFO or device could block or never end.
@@ -93,24 +97,14 @@ char* ReadFileFromDisk(const char* path, int32_t* outLength) {
   else
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   if (file == nullptr) {
-    int code = errno;
-    QrvString text = FilePrefix(path);
-    text.Append("  size = ");
-    text.AppendInt(size);
-    text.Append(" fopen failed with error ");
-    AppendError(text, code);
-    TraceRead(text);
+    TraceRead(path, {"  size", size, "fopen failed with error", ReadFailure::kErrno, errno});
     free(buffer);
     return nullptr;
   }
   size_t n = logfread(buffer, 1, static_cast<size_t>(size), file, path);
   if (n < static_cast<size_t>(size)) {
-    QrvString text = FilePrefix(path);
-    text.Append("  number of bytes read = ");
-    text.AppendInt(static_cast<int64_t>(n));
-    text.Append(" does not match number requested ");
-    text.AppendInt(size);
-    TraceRead(text);
+    TraceRead(path, {"  number of bytes read", static_cast<int64_t>(n),
+                     "does not match number requested", ReadFailure::kNumber, size});
   }
   fclose(file);
   // Bytes that never arrived are zeroed, so the text ends where the data ends.

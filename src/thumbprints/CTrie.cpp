@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/AsciiClass.h"
+
 namespace {
 
-uint8_t FoldAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
 
 }  // namespace
 
@@ -24,7 +25,7 @@ TrieNode* TrieEndNode() {
 }
 
 int CompareNoCase(uint8_t a, uint8_t b, int /*validBits*/) {
-  return static_cast<int>(FoldAscii(a)) - static_cast<int>(FoldAscii(b));
+  return static_cast<int>(ascii::ToLower(a)) - static_cast<int>(ascii::ToLower(b));
 }
 
 int CompareBytes(uint8_t a, uint8_t b, int /*validBits*/) {

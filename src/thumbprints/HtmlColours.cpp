@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/AsciiClass.h"
+
 namespace {
 
 constexpr int kLongestColourName = 20;  // "lightgoldenrodyellow"
@@ -162,18 +164,8 @@ constexpr NamedColour kNamedColours[] = {
 };
 static_assert(sizeof(kNamedColours) / sizeof(kNamedColours[0]) == 139);
 
-bool IsBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One rgb() number at text[*pos]: optional sign, digits, optional fraction; a following
 // '%' makes it a percentage of 255. Advances *pos past the number and its '%'.
@@ -204,7 +196,7 @@ bool ReadRgbNumber(const char* text, int32_t length, int32_t* pos, double* value
 void SkipRgbSeparator(const char* text, int32_t length, int32_t* pos) {
   for (int n = 0; n < kRgbSeparatorMax && *pos < length; ++n, ++*pos) {
     unsigned char c = static_cast<unsigned char>(text[*pos]);
-    if (c != '%' && c != ',' && !IsBlank(c)) break;
+    if (c != '%' && c != ',' && !ascii::IsCBlank(c)) break;
   }
 }
 
@@ -217,12 +209,12 @@ uint32_t ClampComponent(double v) {
 // "#" followed by exactly 3 or exactly 6 hex digits (up to the first other byte).
 bool ParseHashForm(const char* text, int32_t length, int32_t hash, uint32_t* colour) {
   int32_t end = hash + 1;
-  while (end < length && HexValue(static_cast<unsigned char>(text[end])) >= 0) ++end;
+  while (end < length && ascii::HexValue(static_cast<unsigned char>(text[end])) >= 0) ++end;
   const int32_t digits = end - hash - 1;
   if (digits != 3 && digits != 6) return false;
   uint32_t value = 0;
   for (int32_t i = hash + 1; i < end; ++i) {
-    int d = HexValue(static_cast<unsigned char>(text[i]));
+    int d = ascii::HexValue(static_cast<unsigned char>(text[i]));
     value = digits == 3 ? value * 256 + static_cast<uint32_t>(d) * 17 : value * 16 + static_cast<uint32_t>(d);
   }
   *colour = value;
@@ -282,7 +274,7 @@ bool ParseColourValue(const char* text, int32_t length, uint32_t* colour) {
   uint32_t value = 0;
   bool triedName = false;
   for (int i = 0; i < count; ++i) {
-    int d = HexValue(static_cast<unsigned char>(digits[i]));
+    int d = ascii::HexValue(static_cast<unsigned char>(digits[i]));
     if (d < 0) {
       // A word such as "red" or "silver" reaches here by its length: the first stray byte
       // tries the whole text as a name; after that stray bytes count as 0.
@@ -304,14 +296,14 @@ bool ScanStyleColour(const char* text, int32_t length, int32_t keyword, uint32_t
   const int32_t h = FindFrom(t, keyword, "#");
   const int32_t g = FindFrom(t, keyword, "rgb(");
   int32_t l = keyword;
-  while (l < length && (IsAsciiLetter(static_cast<unsigned char>(text[l])) || text[l] == '-')) ++l;
-  while (l < length && !IsAsciiLetter(static_cast<unsigned char>(text[l]))) ++l;
+  while (l < length && (ascii::IsAlpha(static_cast<unsigned char>(text[l])) || text[l] == '-')) ++l;
+  while (l < length && !ascii::IsAlpha(static_cast<unsigned char>(text[l]))) ++l;
 
   if (h >= 0 && (g < 0 || h < g) && l >= h) return ParseHashForm(text, length, h, colour);
   if (g >= 0 && (h < 0 || g < h) && l >= g) return ParseRgbColour(text + g, length - g, colour);
   if ((h >= 0 && l >= h) || (g >= 0 && l >= g)) return false;
   int32_t end = l;
-  while (end < length && IsAsciiLetter(static_cast<unsigned char>(text[end]))) ++end;
+  while (end < length && ascii::IsAlpha(static_cast<unsigned char>(text[end]))) ++end;
   return LookupNamedColour(text + l, end - l, colour);
 }
 

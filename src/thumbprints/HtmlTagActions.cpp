@@ -1,9 +1,11 @@
 // What the renderer does when an element name or a whole tag has been read: line breaks
 // and context flags by element name, and the items recorded from the attributes.
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "analyzers/UrlText.h"
+#include "model/AsciiClass.h"
 #include "thumbprints/HtmlTextRenderer.h"
 
 namespace {
@@ -11,26 +13,20 @@ namespace {
 constexpr int kRuleDashes = 63;  // a horizontal rule renders as this many '-'
 constexpr const char kButtonJump[] = "onclick=\"location.href=unescape(";
 
-bool IsBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-unsigned char Normalise(unsigned char c) {
-  if (IsBlank(c)) return ' ';
-  return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
+unsigned char Normalise(unsigned char c) { return ascii::IsCBlank(c) ? ' ' : ascii::ToLower(c); }
 
 bool StartsWith(const char* text, int32_t length, std::string_view prefix) {
   return static_cast<size_t>(length) >= prefix.size() && std::memcmp(text, prefix.data(), prefix.size()) == 0;
 }
 
-// The end of the value starting at start, searched from first on; -1 when the buffer
-// ends first.
+// The end of a value in tag[0, length): the first byte from first on that closes it (the
+// quote, or for an unquoted value a blank or '>') or a NUL; -1 when the buffer ends first.
+// Callers pass the byte after the value's first one, so that byte never ends it.
 int32_t ValueEnd(const char* tag, int32_t length, int32_t first, char quote) {
   for (int32_t e = first; e < length; ++e) {
     const unsigned char c = static_cast<unsigned char>(tag[e]);
     if (c == 0) return e;
-    if (quote != 0 ? c == static_cast<unsigned char>(quote) : (IsBlank(c) || c == '>')) return e;
+    if (quote != 0 ? c == static_cast<unsigned char>(quote) : (ascii::IsCBlank(c) || c == '>')) return e;
   }
   return -1;
 }
@@ -80,50 +76,69 @@ void HtmlTextRenderer::EndElementName(unsigned char terminator) {
   if (!wasStyle) AppendTag(Normalise(terminator));
 }
 
+// A paragraph or a list starts on a fresh line: one line break, never two.
+void HtmlTextRenderer::LineBreakOnce(HtmlTextRenderer& r) {
+  if (!r.m_lineStart) r.EmitByte('\n');
+  r.m_lineStart = true;
+}
+
+// The end of a cell or a division ends any floating block.
+void HtmlTextRenderer::EndFloatingBlock(HtmlTextRenderer& r) {
+  r.EmitByte(' ');
+  r.m_floating = false;
+}
+
+// Element names that change the output or the context. Any other name (among them "/html",
+// "/p" and "/font") changes nothing.
+const HtmlTextRenderer::NameRow HtmlTextRenderer::kNameRows[] = {
+    {"br", [](HtmlTextRenderer& r) {
+       r.EmitByte('\n');
+       r.m_lineStart = true;
+     }},
+    {"p", LineBreakOnce}, {"ol", LineBreakOnce}, {"ul", LineBreakOnce},
+    {"/ul", LineBreakOnce}, {"/ol", LineBreakOnce},
+    {"/span", [](HtmlTextRenderer& r) { r.m_hiddenSpan = false; }},
+    {"pre", [](HtmlTextRenderer& r) { r.m_inPre = true; }},
+    {"/pre", [](HtmlTextRenderer& r) { r.m_inPre = false; }},
+    {"form", [](HtmlTextRenderer& r) { r.m_inForm = true; }},
+    {"/form", [](HtmlTextRenderer& r) {
+       r.EmitByte(' ');
+       r.m_inForm = false;
+     }},
+    {"/td", EndFloatingBlock}, {"/div", EndFloatingBlock},
+    {"a", [](HtmlTextRenderer& r) { r.m_inAnchor = true; }},
+    {"/a", [](HtmlTextRenderer& r) {
+       r.EmitByte(' ');
+       r.m_inAnchor = false;
+     }},
+    {"hr", [](HtmlTextRenderer& r) {
+       static const std::string kDashes(kRuleDashes, '-');
+       r.EmitByte('\n');
+       r.EmitText(kDashes.c_str());
+       r.EmitByte('\n');
+       r.m_lineStart = true;
+     }},
+    {"li", [](HtmlTextRenderer& r) {
+       if (!r.m_lineStart) r.EmitByte('\n');
+       r.EmitText("* ");
+       r.m_lineStart = false;
+     }},
+    {"script", [](HtmlTextRenderer& r) { r.m_state = kScript; }},
+    {"style", [](HtmlTextRenderer& r) {
+       r.SetTag("style ");
+       r.m_state = kStyle;
+     }},
+    {"title", [](HtmlTextRenderer& r) { r.m_inTitle = true; }},
+    {"/title", [](HtmlTextRenderer& r) { r.m_inTitle = false; }},
+};
+
 void HtmlTextRenderer::ApplyNameRow(const char* name, int32_t length) {
   const std::string_view n(name, static_cast<size_t>(length));
-  if (n == "br") {
-    EmitByte('\n');
-    m_lineStart = true;
-  } else if (n == "p" || n == "ol" || n == "ul" || n == "/ul" || n == "/ol") {
-    if (!m_lineStart) EmitByte('\n');
-    m_lineStart = true;
-  } else if (n == "/html" || n == "/p" || n == "/font") {
-    // nothing that affects the output
-  } else if (n == "/span") {
-    m_hiddenSpan = false;
-  } else if (n == "pre" || n == "/pre") {
-    m_inPre = n == "pre";
-  } else if (n == "form") {
-    m_inForm = true;
-  } else if (n == "/form") {
-    EmitByte(' ');
-    m_inForm = false;
-  } else if (n == "/td" || n == "/div") {
-    EmitByte(' ');
-    m_floating = false;
-  } else if (n == "a") {
-    m_inAnchor = true;
-  } else if (n == "/a") {
-    EmitByte(' ');
-    m_inAnchor = false;
-  } else if (n == "hr") {
-    static const std::string kDashes(kRuleDashes, '-');
-    EmitByte('\n');
-    EmitText(kDashes.c_str());
-    EmitByte('\n');
-    m_lineStart = true;
-  } else if (n == "li") {
-    if (!m_lineStart) EmitByte('\n');
-    EmitText("* ");
-    m_lineStart = false;
-  } else if (n == "script") {
-    m_state = kScript;
-  } else if (n == "style") {
-    SetTag("style ");
-    m_state = kStyle;
-  } else if (n == "title" || n == "/title") {
-    m_inTitle = n == "title";
+  for (const NameRow& row : kNameRows) {
+    if (row.name == n) {
+      row.apply(*this);
+      return;
+    }
   }
 }
 
@@ -141,75 +156,95 @@ void HtmlTextRenderer::EndTagWithAttributes() {
   m_state = kText;
 }
 
+// Tags with attributes, by the start of their text ("img src=..." starts with "img ").
+const HtmlTextRenderer::AttributeRow HtmlTextRenderer::kAttributeRows[] = {
+    {"a ", [](HtmlTextRenderer& r, bool directFollow) { r.RecordLink(directFollow); }},
+    {"area ", [](HtmlTextRenderer& r, bool directFollow) {
+       r.RecordLink(directFollow);
+       r.RecordEmpty(kItemObscure);
+     }},
+    {"p ", [](HtmlTextRenderer&, bool) {}},
+    {"img ", [](HtmlTextRenderer& r, bool) {
+       const int32_t v = FindAttributeValue(r.m_tag, r.m_tagLength, "src=");
+       if (v >= 0) r.Record(kItemImg, r.m_tag + v);
+       if (r.m_inAnchor) r.Record(kItemImgInAnchor, v >= 0 ? r.m_tag + v : "");
+     }},
+    {"ilayer ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIlayer, "src="); }},
+    {"iframe ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIframe, "src="); }},
+    {"button ", [](HtmlTextRenderer& r, bool) {
+       r.RecordValue(kItemButton, kButtonJump);
+       r.RecordEmpty(kItemObscure);
+     }},
+    {"form ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemForm, "action="); }},
+    {"table ", [](HtmlTextRenderer& r, bool) { r.RecordEmpty(kItemTable); }},
+    {"td ", [](HtmlTextRenderer& r, bool) {
+       // A cell spanning rows is the classic place for text pushed out of sight. A span of
+       // one ("1", "1 ...", "1>...") is an ordinary cell, quoted or not.
+       const char* t = r.m_tag;
+       const int32_t v = FindAttributeValue(r.m_tag, r.m_tagLength, "rowspan=");
+       const bool one = v >= 0 && t[v] == '1' && (t[v + 1] == '\0' || t[v + 1] == ' ' || t[v + 1] == '>');
+       r.m_floating = v >= 0 && !one;
+       if (r.m_floating) r.RecordEmpty(kItemFloating);
+     }},
+    {"div ", [](HtmlTextRenderer& r, bool) {
+       r.m_floating = false;
+       const int32_t v = FindAttributeValue(r.m_tag, r.m_tagLength, "style=");
+       if (v >= 0 && std::strncmp(r.m_tag + v, "float:", 6) == 0) {
+         r.m_floating = true;
+         r.RecordEmpty(kItemFloating);
+       }
+     }},
+    {"title ", [](HtmlTextRenderer& r, bool) { r.m_inTitle = true; }},
+    {"font ", [](HtmlTextRenderer& r, bool) { r.RecordEmpty(kItemFont); }},
+    {"span ", [](HtmlTextRenderer& r, bool) {
+       const std::string_view text(r.m_tag, static_cast<size_t>(r.m_tagLength));
+       const size_t style = text.find("style");
+       if (style == std::string_view::npos) return;
+       r.m_hiddenSpan = false;
+       if (text.find("display:", style + 5) != std::string_view::npos &&
+           text.find("none") != std::string_view::npos) {
+         r.m_hiddenSpan = true;
+         r.m_hiddenSpanSeen = true;
+         r.RecordEmpty(kItemHiddenSpan);
+       }
+     }},
+    {"select ", [](HtmlTextRenderer& r, bool) { r.RecordEmpty(kItemSelect); }},
+};
+
 void HtmlTextRenderer::ApplyAttributeRow(bool directFollow) {
+  for (const AttributeRow& row : kAttributeRows) {
+    if (StartsWith(m_tag, m_tagLength, row.tagStart)) {
+      row.apply(*this, directFollow);
+      return;
+    }
+  }
+}
+
+// A link (a, area): its address, an http text written into the status line, a target.
+void HtmlTextRenderer::RecordLink(bool directFollow) {
   char* t = m_tag;
   const int32_t len = m_tagLength;
-  int32_t v;
-  if (StartsWith(t, len, "a ") || StartsWith(t, len, "area ")) {
-    v = FindAttributeValue(t, len, "href=");
-    if (v >= 0 && !directFollow) Record(kItemHref, t + v);
-    if (FindAttributeValue(t, len, "onmouseover=") >= 0 &&
-        FindAttributeValue(t, len, "window.status=") >= 0 &&
-        (v = FindAttributeValue(t, len, "http")) >= 0 && !directFollow)
-      Record(kItemOnMouse, t + v);
-    if (FindAttributeValue(t, len, "target=") >= 0) RecordEmpty(kItemTarget);
-    if (StartsWith(t, len, "area ")) RecordEmpty(kItemObscure);
-  } else if (StartsWith(t, len, "p ")) {
-    // nothing
-  } else if (StartsWith(t, len, "img ")) {
-    v = FindAttributeValue(t, len, "src=");
-    if (v >= 0) Record(kItemImg, t + v);
-    if (m_inAnchor) Record(kItemImgInAnchor, v >= 0 ? t + v : "");
-  } else if (StartsWith(t, len, "ilayer ")) {
-    if ((v = FindAttributeValue(t, len, "src=")) >= 0) Record(kItemIlayer, t + v);
-  } else if (StartsWith(t, len, "iframe ")) {
-    if ((v = FindAttributeValue(t, len, "src=")) >= 0) Record(kItemIframe, t + v);
-  } else if (StartsWith(t, len, "button ")) {
-    if ((v = FindAttributeValue(t, len, kButtonJump)) >= 0) Record(kItemButton, t + v);
-    RecordEmpty(kItemObscure);
-  } else if (StartsWith(t, len, "form ")) {
-    if ((v = FindAttributeValue(t, len, "action=")) >= 0) Record(kItemForm, t + v);
-  } else if (StartsWith(t, len, "table ")) {
-    RecordEmpty(kItemTable);
-  } else if (StartsWith(t, len, "td ")) {
-    // A cell spanning rows is the classic place for text pushed out of sight. A span of
-    // one ("1", "1 ...", "1>...") is an ordinary cell, quoted or not.
-    v = FindAttributeValue(t, len, "rowspan=");
-    const bool one = v >= 0 && t[v] == '1' && (t[v + 1] == '\0' || t[v + 1] == ' ' || t[v + 1] == '>');
-    m_floating = v >= 0 && !one;
-    if (m_floating) RecordEmpty(kItemFloating);
-  } else if (StartsWith(t, len, "div ")) {
-    m_floating = false;
-    v = FindAttributeValue(t, len, "style=");
-    if (v >= 0 && std::strncmp(t + v, "float:", 6) == 0) {
-      m_floating = true;
-      RecordEmpty(kItemFloating);
-    }
-  } else if (StartsWith(t, len, "title ")) {
-    m_inTitle = true;
-  } else if (StartsWith(t, len, "font ")) {
-    RecordEmpty(kItemFont);
-  } else if (StartsWith(t, len, "span ")) {
-    const std::string_view text(t, static_cast<size_t>(len));
-    const size_t style = text.find("style");
-    if (style != std::string_view::npos) {
-      m_hiddenSpan = false;
-      if (text.find("display:", style + 5) != std::string_view::npos &&
-          text.find("none") != std::string_view::npos) {
-        m_hiddenSpan = true;
-        m_hiddenSpanSeen = true;
-        RecordEmpty(kItemHiddenSpan);
-      }
-    }
-  } else if (StartsWith(t, len, "select ")) {
-    RecordEmpty(kItemSelect);
-  }
+  int32_t v = FindAttributeValue(t, len, "href=");
+  if (v >= 0 && !directFollow) Record(kItemHref, t + v);
+  if (FindAttributeValue(t, len, "onmouseover=") >= 0 &&
+      FindAttributeValue(t, len, "window.status=") >= 0 &&
+      (v = FindAttributeValue(t, len, "http")) >= 0 && !directFollow)
+    Record(kItemOnMouse, t + v);
+  if (FindAttributeValue(t, len, "target=") >= 0) RecordEmpty(kItemTarget);
+}
+
+// Records the value of one attribute of the tag, when it has it.
+void HtmlTextRenderer::RecordValue(int32_t kind, const char* attribute) {
+  const int32_t v = FindAttributeValue(m_tag, m_tagLength, attribute);
+  if (v >= 0) Record(kind, m_tag + v);
 }
 
 // ---- Items -------------------------------------------------------------------------------
 
 // The text is decoded (at signs stay escaped, spaces go); a text that hid anything behind
-// an escape is itself a trick and adds the two escape items.
+// an escape is itself a trick and adds the two escape items. The mailto flag is set on the
+// second escape item (kind 17), not on the item of the text, on purpose: it marks an
+// escaped "mailto:" link, and the text's own item always keeps 0.
 void HtmlTextRenderer::Record(int32_t kind, const char* text) {
   char decoded[kMaxItemText];
   const bool escaped = DecodeUrlText(text, static_cast<int32_t>(std::strlen(text)), decoded,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/AsciiClass.h"
 #include "thumbprints/HtmlColours.h"
 #include "thumbprints/HtmlTextRenderer.h"
 
@@ -19,14 +20,10 @@ constexpr int kTinyFontSize = 1;        // font sizes up to this are too small t
 using std::string_view;
 constexpr size_t npos = string_view::npos;
 
-bool IsBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Bytes that end an element name or an attribute colour value.
 bool EndsName(unsigned char c) {
-  return IsBlank(c) || c == '"' || c == '\'' || c == '=' || c == ',' || c == '<' || c == '>' || c == 0;
+  return ascii::IsCBlank(c) || c == '"' || c == '\'' || c == '=' || c == ',' || c == '<' || c == '>' || c == 0;
 }
 
 // An attribute written as name, blanks, '=', blanks, one optional quote and a value that
@@ -35,10 +32,10 @@ bool FindTagAttribute(string_view t, string_view name, string_view* value) {
   size_t i = t.find(name);
   if (i == npos) return false;
   i += name.size();
-  while (i < t.size() && IsBlank(static_cast<unsigned char>(t[i]))) ++i;
+  while (i < t.size() && ascii::IsCBlank(static_cast<unsigned char>(t[i]))) ++i;
   if (i >= t.size() || t[i] != '=') return false;
   ++i;
-  while (i < t.size() && IsBlank(static_cast<unsigned char>(t[i]))) ++i;
+  while (i < t.size() && ascii::IsCBlank(static_cast<unsigned char>(t[i]))) ++i;
   if (i < t.size() && (t[i] == '"' || t[i] == '\'')) ++i;
   size_t end = i;
   while (end < t.size() && !EndsName(static_cast<unsigned char>(t[end]))) ++end;
@@ -56,7 +53,7 @@ bool AttributeColour(string_view t, string_view name, uint32_t* colour) {
 // atoi of the digits at text[i], bounded by the text and saturated.
 int DigitsValue(string_view text, size_t i) {
   long v = 0;
-  for (; i < text.size() && IsDigit(static_cast<unsigned char>(text[i])); ++i) v = v < 100000 ? v * 10 + (text[i] - '0') : v;
+  for (; i < text.size() && ascii::IsDigit(static_cast<unsigned char>(text[i])); ++i) v = v < 100000 ? v * 10 + (text[i] - '0') : v;
   return static_cast<int>(v);
 }
 
@@ -71,7 +68,7 @@ int SizeAttributeTiny(string_view t, size_t at) {
       equals = true;
     } else if (equals && (c == '+' || c == '-')) {
       return -1;
-    } else if (equals && IsDigit(static_cast<unsigned char>(c))) {
+    } else if (equals && ascii::IsDigit(static_cast<unsigned char>(c))) {
       return DigitsValue(t, i) <= kTinyFontSize ? 1 : 0;
     }
   }
@@ -92,7 +89,7 @@ bool StyleSizeTiny(string_view t, size_t at) {
   for (const char* size : kTinySizes) {
     const size_t m = w.find(size);
     if (m == npos) continue;
-    return m == 0 || !IsDigit(static_cast<unsigned char>(w[m - 1]));
+    return m == 0 || !ascii::IsDigit(static_cast<unsigned char>(w[m - 1]));
   }
   return false;
 }
@@ -208,7 +205,7 @@ bool HtmlTextRenderer::ForegroundOfStyle(const char* text, int32_t length, uint3
   for (int tests = 0; tests < 2 && at != npos; ++tests) {
     if (at < 2) break;
     const unsigned char before = static_cast<unsigned char>(t[at - 1]);
-    if (IsBlank(before) || before == ';' || before == '"' || before == '\'') break;
+    if (ascii::IsCBlank(before) || before == ';' || before == '"' || before == '\'') break;
     if (t.substr(at - 2, 7) == "fgcolor") break;
     at = t.find("color", at + 5);
   }
@@ -221,7 +218,7 @@ void HtmlTextRenderer::UpdateColourStack(const char* text, int32_t length, bool 
   size_t n = 0;
   while (n < kMaxStackName && n < static_cast<size_t>(length)) {
     const char c = text[n];
-    if (c == '\0' || IsBlank(static_cast<unsigned char>(c)) || c == '\\' || c == '>') break;
+    if (c == '\0' || ascii::IsCBlank(static_cast<unsigned char>(c)) || c == '\\' || c == '>') break;
     name[n++] = c;
   }
   name[n] = '\0';

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "model/AsciiClass.h"
 #include "thumbprints/HtmlColours.h"
 #include "thumbprints/HtmlEntities.h"
 
@@ -15,18 +16,11 @@ constexpr int kScriptWordLength = 6;
 constexpr int kStyleWordLength = 5;
 
 // A blank is a byte up to 0x7F for which isspace holds in the C locale.
-bool IsBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
-bool IsAsciiAlnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
-unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 // Blanks become spaces, ASCII capitals lower case.
-unsigned char Normalise(unsigned char c) { return IsBlank(c) ? ' ' : Lower(c); }
+unsigned char Normalise(unsigned char c) { return ascii::IsCBlank(c) ? ' ' : ascii::ToLower(c); }
 
 }  // namespace
 
@@ -96,7 +90,7 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
     const unsigned char b = m_input[m_pos];
     // A comment between two letters or digits splits a word to hide it from filters.
     if (m_commentJustEnded) {
-      if (IsAsciiAlnum(m_beforeTag) && IsAsciiAlnum(b)) {
+      if (ascii::IsAlnum(m_beforeTag) && ascii::IsAlnum(b)) {
         RecordEmpty(kItemSplitWord);
         RecordEmpty(kItemObscure);
       }
@@ -119,7 +113,7 @@ void HtmlTextRenderer::Emit(const char* bytes, int32_t n, bool contextClear) {
   if (!contextClear && (m_floating || m_inTitle || m_inComment)) return;
   if (m_colourHidden && !m_colourHiddenSeen) {
     for (int32_t i = 0; i < n; ++i)
-      if (!IsBlank(static_cast<unsigned char>(bytes[i]))) m_colourHiddenSeen = true;
+      if (!ascii::IsCBlank(static_cast<unsigned char>(bytes[i]))) m_colourHiddenSeen = true;
   }
   const bool hidden = m_tinyFont || m_hiddenSpan || m_colourHidden;
   if (hidden && n > 0) m_hiddenBytes = true;
@@ -171,7 +165,7 @@ void HtmlTextRenderer::OnText(unsigned char b) {
 void HtmlTextRenderer::TextByte(unsigned char b) {
   char out = static_cast<char>(b);
   if (!m_inPre) {
-    if (IsBlank(b)) {
+    if (ascii::IsCBlank(b)) {
       if (b == '\r' || b == '\n') {
         if (m_lineStart) return;
         out = '\n';
@@ -190,7 +184,7 @@ void HtmlTextRenderer::TextByte(unsigned char b) {
 }
 
 void HtmlTextRenderer::OnTagName(unsigned char b) {
-  if (b == '>' || IsBlank(b) || m_tagLength >= kMaxElementName) {
+  if (b == '>' || ascii::IsCBlank(b) || m_tagLength >= kMaxElementName) {
     EndElementName(b);
     return;
   }
@@ -216,7 +210,7 @@ void HtmlTextRenderer::OnAttributes(unsigned char b) {
     EndTagWithAttributes();
     return;
   }
-  if (IsBlank(b)) return;
+  if (ascii::IsCBlank(b)) return;
   switch (m_quote) {
     case 1: m_quote = 0; break;
     case 0: if (b == '=') m_quote = 2; break;
@@ -246,7 +240,7 @@ void HtmlTextRenderer::OnSingleQuoted(unsigned char b) {
 }
 
 void HtmlTextRenderer::OnEntity(unsigned char b) {
-  if (((b == '#' && m_entityLength == 0) || IsAsciiAlnum(b)) && m_entityLength < kMaxEntityName) {
+  if (((b == '#' && m_entityLength == 0) || ascii::IsAlnum(b)) && m_entityLength < kMaxEntityName) {
     m_entity[m_entityLength++] = static_cast<char>(b);
     return;
   }
@@ -259,7 +253,7 @@ void HtmlTextRenderer::OnEntity(unsigned char b) {
 }
 
 void HtmlTextRenderer::OnComment(unsigned char b) {
-  EmitByte(static_cast<char>(Lower(b)));  // inComment keeps it out of the output
+  EmitByte(static_cast<char>(ascii::ToLower(b)));  // inComment keeps it out of the output
   if (b == '>' && m_dashes >= 2) {
     m_inComment = false;
     m_commentJustEnded = true;
@@ -279,14 +273,14 @@ void HtmlTextRenderer::OnScriptLt(unsigned char b) {
   if (b == '/') {
     m_match = 0;
     m_state = kScriptEnd;
-  } else if (!IsBlank(b)) {
+  } else if (!ascii::IsCBlank(b)) {
     m_state = kScript;
   }
 }
 
 void HtmlTextRenderer::OnScriptEnd(unsigned char b) {
-  if (IsBlank(b)) return;
-  if (Lower(b) != static_cast<unsigned char>(kScriptWord[m_match])) {
+  if (ascii::IsCBlank(b)) return;
+  if (ascii::ToLower(b) != static_cast<unsigned char>(kScriptWord[m_match])) {
     m_state = kScript;
   } else if (++m_match == kScriptWordLength) {
     m_state = kScriptAfter;
@@ -294,7 +288,7 @@ void HtmlTextRenderer::OnScriptEnd(unsigned char b) {
 }
 
 void HtmlTextRenderer::OnScriptAfter(unsigned char b) {
-  if (IsBlank(b)) {
+  if (ascii::IsCBlank(b)) {
     // The rest of the closing tag is read as the attributes of a "script" tag.
     SetTag("script ");
     m_quote = 1;
@@ -319,7 +313,7 @@ void HtmlTextRenderer::OnStyleLt(unsigned char b) {
 }
 
 void HtmlTextRenderer::OnStyleEnd(unsigned char b) {
-  if (Lower(b) != static_cast<unsigned char>(kStyleWord[m_match])) {
+  if (ascii::ToLower(b) != static_cast<unsigned char>(kStyleWord[m_match])) {
     m_state = kStyle;
   } else if (++m_match == kStyleWordLength) {
     m_state = kStyleAfter;
@@ -328,7 +322,7 @@ void HtmlTextRenderer::OnStyleEnd(unsigned char b) {
 
 void HtmlTextRenderer::OnStyleAfter(unsigned char b) {
   m_tinyFont = false;
-  if (IsBlank(b)) {
+  if (ascii::IsCBlank(b)) {
     SetTag("");
     m_quote = 1;
     m_state = kAttributes;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "model/QrvString.h"
@@ -117,11 +118,26 @@ class HtmlTextRenderer : public QrvString {
   void AppendTag(unsigned char b);
   void SetTag(const char* text);
 
-  // Tag actions (HtmlTagActions.cpp).
+  // Tag actions (HtmlTagActions.cpp): two row tables, one keyed by the element name, one
+  // by the start of the whole tag text; the row whose key matches applies.
+  struct NameRow {
+    std::string_view name;
+    void (*apply)(HtmlTextRenderer& renderer);
+  };
+  struct AttributeRow {
+    std::string_view tagStart;
+    void (*apply)(HtmlTextRenderer& renderer, bool directFollow);
+  };
+  static const NameRow kNameRows[];
+  static const AttributeRow kAttributeRows[];
   void EndElementName(unsigned char terminator);
   void ApplyNameRow(const char* name, int32_t length);
   void EndTagWithAttributes();
   void ApplyAttributeRow(bool directFollow);
+  static void LineBreakOnce(HtmlTextRenderer& renderer);
+  static void EndFloatingBlock(HtmlTextRenderer& renderer);
+  void RecordLink(bool directFollow);
+  void RecordValue(int32_t kind, const char* attribute);
   void Record(int32_t kind, const char* text);
   void RecordEmpty(int32_t kind);
 

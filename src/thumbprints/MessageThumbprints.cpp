@@ -16,7 +16,6 @@
 
 namespace {
 
-#include "thumbprints/BuiltinWordLists.inc"
 
 constexpr int kTraceLine = 2048;  // trace lines are cut here
 
@@ -56,9 +55,6 @@ bool MessageThumbprints::Initialize(QrvShimServices* hostServices) {
   if (hostServices == nullptr) return false;
   m_services = hostServices;
   Trace("Collab:using default dictionaries\n");
-  m_words.AddList(kWordList_english, sizeof kWordList_english - 1);
-  m_words.AddList(kWordList_german, sizeof kWordList_german - 1);
-  m_words.AddList(kWordList_spanish, sizeof kWordList_spanish - 1);
   QrvString path;
   hostServices->GetDataFilePath(path, "collab", "extended_urls.xml");
   LoadUrlTemplates(path);

@@ -29,18 +29,14 @@ class IPMaskSet {
   bool m_reservedPrefixes;
 };
 
-// Word -> language mask (bit 0 English, bit 1 German, bit 2 Spanish), held in the value
-// pointer. Lists are added in order; the n-th list added sets bit n - 1.
+// Word -> language mask (bit 0 English, bit 1 German, bit 2 Spanish) of the built-in word
+// lists. The build lays the lists out as a table in the program's read-only data
+// (data/wordlists/embed_wordlists.py), so a lookup reads it directly and nothing is built
+// at start-up.
 class LanguageWordTable {
  public:
-  LanguageWordTable();
-  void AddList(const char* text, int32_t length);
-  uint32_t Lookup(const char* word) const;  // 0 when absent
-  int32_t Count() const { return m_words.Count(); }
-
- private:
-  QrvSimpleHashTable m_words;
-  int32_t m_listCounter = 1;
+  uint32_t Lookup(const char* word) const;  // 0 when absent or null
+  int32_t Count() const;                    // distinct words of the lists
 };
 
 class MessageThumbprints : public IPMaskSet {

@@ -6,11 +6,15 @@
 // Hostile input: the phone scanner keeps at most 63 digits and never reads past the text
 // (the skip after "Date: " and the like stops at the end); tokens are cut to 190 bytes by
 // the tokenizer's buffer; domain values are trimmed to 255 bytes before they are obscured.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "analyzers/DocWords.h"
 #include "analyzers/UrlParts.h"
+#include "model/AsciiClass.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
 #include "thumbprints/EngineSteps.h"
@@ -27,8 +31,6 @@ constexpr int32_t kMaxPhoneDigits = 16;
 constexpr int kDottedGroups = 3;          // a.b.c.d has three dots: not a phone number
 const char* const kSkipTexts[] = {"SMTPSVC", "Virus Database: ", "Date: "};
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 void Add(CandidateMap& map, std::string key) { ++map[std::move(key)]; }
 
@@ -84,79 +86,142 @@ bool LooksLikeTimestamp(const char* digits, int32_t length) {
   return h >= 0 && h < 24 && m >= -1 && m < 60 && s >= -1 && s < 60;
 }
 
-void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
-  constexpr int32_t kNone = -1;
-  char digits[kPhoneDigitsKept + 1];
-  int32_t n = 0;
-  int counters[10] = {};
-  bool letterOrColon = false, separatorPending = false, formatted = false;
-  int g = 0, v = 0;
-  int32_t w = 0;
-  auto reset = [&] {
-    n = 0;
-    g = 0;
-    v = 0;
-    for (int& c : counters) c = 0;
-    letterOrColon = separatorPending = formatted = false;
-  };
-  for (int32_t i = 0; i < length && p[i] != '\0'; ++i) {
-    const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (IsDigit(c)) {
-      if (n == 0 && i > 0 && IsAsciiLetter(static_cast<unsigned char>(p[i - 1]))) letterOrColon = true;
-      if (separatorPending) {
-        separatorPending = false;
-        formatted = true;
+namespace {
+
+// One pass of the phone scan over a text. A number is a run of digits with what may stand
+// between them; it ends at a letter or a control or 8-bit byte, where it is kept when it
+// looks like a phone number.
+class PhoneScanner {
+ public:
+  PhoneScanner(const char* text, int32_t length, CandidateMap& map)
+      : m_text(text), m_length(length), m_map(map) {}
+
+  void Run() {
+    for (int32_t i = 0; i < m_length && m_text[i] != '\0'; ++i) {
+      const unsigned char c = static_cast<unsigned char>(m_text[i]);
+      if (ascii::IsDigit(c)) {
+        OnDigit(i, c);
+      } else if (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F) {
+        OnNumberEnd(i, c);
+      } else if (c == '.') {
+        OnDot();
+      } else if (!OnOther(i, c)) {
+        return;
       }
-      if (n < kPhoneDigitsKept) digits[n] = static_cast<char>(c);
-      ++n;
-      ++counters[c - '0'];
-      w = kNone;
-      v = std::min(v * 10 + (c - '0'), 256);  // only "above 255" matters
-      if (v > 255) g = -1;
-    } else if (IsAsciiLetter(c) || c < 0x20 || c >= 0x7F) {
-      const bool endsInLetter = IsAsciiLetter(c) && i > 0 && IsDigit(static_cast<unsigned char>(p[i - 1]));
-      if (n >= kMinPhoneDigits && n <= kMaxPhoneDigits && !endsInLetter && g != kDottedGroups &&
-          formatted) {
-        bool rejected = LooksLikeTimestamp(digits, n);
-        for (int d = 0; d < 10 && !rejected; ++d) rejected = counters[d] > n / 2;
-        if (!rejected) Add(map, std::string(kPhonePrefix) + std::string(digits, static_cast<size_t>(n)));
-      }
-      reset();
-      if (w == kNone) w = i;
-    } else if (c == '.') {
-      if (g >= 0 && n > 0) ++g;
-      w = kNone;
-      v = 0;
-    } else {
-      if (n == 0) {
-        bool matched = false;
-        if (w != kNone) {
-          for (const char* skip : kSkipTexts) {
-            // Every skip text starts with a letter: a first byte that differs from it in
-            // more than case rules the text out before the full comparison.
-            if ((p[w] | 0x20) != (skip[0] | 0x20)) continue;
-            const int32_t len = static_cast<int32_t>(std::strlen(skip));
-            if (length - w >= len && strncasecmp(p + w, skip, static_cast<size_t>(len)) == 0) {
-              matched = true;
-              int32_t j = i + len;
-              while (j < length && p[j] != ' ' && p[j] != '\0') ++j;
-              if (j >= length || p[j] == '\0') return;
-              w = kNone;
-              i = j - 1;  // the space is the next byte scanned
-              break;
-            }
-          }
-        }
-        if (matched) continue;
-        if (c == '+') formatted = true;
-      } else if (!letterOrColon) {
-        if (c == '-' || c == '(' || c == ')') separatorPending = true;
-        if (c == ':') letterOrColon = true;
-      }
-      w = kNone;
-      if (g != 0 && g != kDottedGroups) g = -1;
     }
   }
+
+ private:
+  static constexpr int32_t kNoRun = -1;   // no run of letters or control bytes just before
+  static constexpr int kNotDotted = -1;   // the digits can no longer be a dotted address
+  static constexpr int kMaxAddressByte = 255;
+
+  bool FollowsDigit(int32_t i) const { return i > 0 && ascii::IsDigit(m_text[i - 1]); }
+  bool FollowsLetter(int32_t i) const { return i > 0 && ascii::IsAlpha(m_text[i - 1]); }
+
+  void OnDigit(int32_t i, unsigned char c) {
+    if (m_digitCount == 0 && FollowsLetter(i)) m_afterLetterOrColon = true;
+    if (m_separatorPending) {
+      m_separatorPending = false;
+      m_formatted = true;
+    }
+    if (m_digitCount < kPhoneDigitsKept) m_digits[m_digitCount] = static_cast<char>(c);
+    ++m_digitCount;
+    ++m_digitCounts[c - '0'];
+    m_runStart = kNoRun;
+    // Only "above 255" matters: the value saturates just past it.
+    m_groupValue = std::min(m_groupValue * 10 + (c - '0'), kMaxAddressByte + 1);
+    if (m_groupValue > kMaxAddressByte) m_dotGroups = kNotDotted;
+  }
+
+  // A letter, a control or an 8-bit byte ends the number.
+  void OnNumberEnd(int32_t i, unsigned char c) {
+    const bool endsInLetter = ascii::IsAlpha(c) && FollowsDigit(i);
+    if (m_digitCount >= kMinPhoneDigits && m_digitCount <= kMaxPhoneDigits && !endsInLetter &&
+        m_dotGroups != kDottedGroups && m_formatted)
+      KeepNumber();
+    ResetNumber();
+    if (m_runStart == kNoRun) m_runStart = i;
+  }
+
+  // Kept unless it reads as a time stamp or more than half its digits are one digit.
+  void KeepNumber() {
+    bool rejected = LooksLikeTimestamp(m_digits, m_digitCount);
+    for (int d = 0; d < 10 && !rejected; ++d) rejected = m_digitCounts[d] > m_digitCount / 2;
+    if (!rejected) Add(m_map, std::string(kPhonePrefix) + std::string(m_digits, static_cast<size_t>(m_digitCount)));
+  }
+
+  void OnDot() {
+    if (m_dotGroups >= 0 && m_digitCount > 0) ++m_dotGroups;
+    m_runStart = kNoRun;
+    m_groupValue = 0;
+  }
+
+  // Any other byte. Before a number, a skip text ending here jumps to the next space; false
+  // when that space is not in the text (the scan ends).
+  bool OnOther(int32_t& i, unsigned char c) {
+    if (m_digitCount == 0) {
+      if (m_runStart != kNoRun) {
+        const int32_t skipEnd = SkipTextEnd(i);
+        if (skipEnd >= 0) {
+          int32_t j = skipEnd;
+          while (j < m_length && m_text[j] != ' ' && m_text[j] != '\0') ++j;
+          if (j >= m_length || m_text[j] == '\0') return false;
+          m_runStart = kNoRun;
+          i = j - 1;  // the space is the next byte scanned
+          return true;
+        }
+      }
+      if (c == '+') m_formatted = true;
+    } else if (!m_afterLetterOrColon) {
+      if (c == '-' || c == '(' || c == ')') m_separatorPending = true;
+      if (c == ':') m_afterLetterOrColon = true;
+    }
+    m_runStart = kNoRun;
+    if (m_dotGroups != 0 && m_dotGroups != kDottedGroups) m_dotGroups = kNotDotted;
+    return true;
+  }
+
+  // When the run before i starts with a skip text, i plus its length; else -1.
+  int32_t SkipTextEnd(int32_t i) const {
+    const char* run = m_text + m_runStart;
+    for (const char* skip : kSkipTexts) {
+      // Every skip text starts with a letter: a first byte that differs from it in more
+      // than case rules the text out before the full comparison.
+      if ((run[0] | 0x20) != (skip[0] | 0x20)) continue;
+      const int32_t len = static_cast<int32_t>(std::strlen(skip));
+      if (m_length - m_runStart >= len && strncasecmp(run, skip, static_cast<size_t>(len)) == 0)
+        return i + len;
+    }
+    return -1;
+  }
+
+  void ResetNumber() {
+    m_digitCount = 0;
+    m_dotGroups = 0;
+    m_groupValue = 0;
+    for (int& count : m_digitCounts) count = 0;
+    m_afterLetterOrColon = m_separatorPending = m_formatted = false;
+  }
+
+  const char* m_text;
+  const int32_t m_length;
+  CandidateMap& m_map;
+  char m_digits[kPhoneDigitsKept + 1];
+  int32_t m_digitCount = 0;       // digits of the number so far (the first 63 are kept)
+  int m_digitCounts[10] = {};     // how often each digit occurs in it
+  bool m_afterLetterOrColon = false;  // it follows a letter or holds a ':': separators do not count
+  bool m_separatorPending = false;    // a '-', '(' or ')' waits for the next digit
+  bool m_formatted = false;           // a '+' before it, or a separator between its digits
+  int m_dotGroups = 0;                // dots between its digit groups, or kNotDotted
+  int m_groupValue = 0;               // value of the current digit group
+  int32_t m_runStart = kNoRun;        // start of the run of letters or control bytes before
+};
+
+}  // namespace
+
+void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
+  PhoneScanner(p, length, map).Run();
 }
 
 void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name) {

@@ -28,40 +28,33 @@ constexpr int32_t kSignatureBytes = 40;  // bytes of an attachment matched again
 // variant was rendered and met no hidden content, its text stands for this one too.
 const QrvString& QrvMessage::getRenderedText(int variant) {
   const int v = variant == 1 ? 1 : 0;
-  if (m_renderedDone[v]) return m_rendered[v];
-  m_renderedDone[v] = true;
-  const int other = 1 - v;
-  if (m_renderedDone[other] && m_renderer != nullptr && !m_renderer->HasHiddenContent()) {
-    m_rendered[v].Assign(m_rendered[other]);
-    return m_rendered[v];
-  }
-  if (!hasHtml()) return m_rendered[v];
-  const QrvString& html = getHtmlText();
-  if (html.IsEmpty()) return m_rendered[v];
-  if (m_renderer == nullptr) {
-    m_renderer = RendererOwner(new HtmlTextRenderer, [](HtmlTextRenderer* r) { delete r; });
-  }
-  m_renderer->RenderHtml(html.CStr(), html.Length(), v == 0);
-  m_rendered[v].Assign(*m_renderer);
-  return m_rendered[v];
+  return m_rendered[v].Get([this, v](QrvString& out) {
+    QrvCachedView<QrvString>& other = m_rendered[1 - v];
+    if (other.IsDone() && m_renderer != nullptr && !m_renderer->HasHiddenContent()) {
+      out.Assign(other.Value());
+      return;
+    }
+    if (!hasHtml()) return;
+    const QrvString& html = getHtmlText();
+    if (html.IsEmpty()) return;
+    if (m_renderer == nullptr) {
+      m_renderer = RendererOwner(new HtmlTextRenderer, [](HtmlTextRenderer* r) { delete r; });
+    }
+    m_renderer->RenderHtml(html.CStr(), html.Length(), v == 0);
+    out.Assign(*m_renderer);
+  });
 }
 
 const QrvUtf16String& QrvMessage::getRenderedTextUtf16(int variant) {
   const int v = variant == 1 ? 1 : 0;
-  if (!m_renderedUtf16Done[v]) {
-    m_renderedUtf16Done[v] = true;
-    Utils::ConvertUtf8QrvStringToUtf16(&getRenderedText(v), &m_renderedUtf16[v]);
-  }
-  return m_renderedUtf16[v];
+  return m_renderedUtf16[v].Get(
+      [this, v](QrvUtf16String& out) { Utils::ConvertUtf8QrvStringToUtf16(&getRenderedText(v), &out); });
 }
 
 const QrvString& QrvMessage::getRenderedTextLatin1(int variant) {
   const int v = variant == 1 ? 1 : 0;
-  if (!m_renderedLatin1Done[v]) {
-    m_renderedLatin1Done[v] = true;
-    Utils::ConvertUtf8QrvStringToIso8859_1(&getRenderedText(v), &m_renderedLatin1[v]);
-  }
-  return m_renderedLatin1[v];
+  return m_renderedLatin1[v].Get(
+      [this, v](QrvString& out) { Utils::ConvertUtf8QrvStringToIso8859_1(&getRenderedText(v), &out); });
 }
 
 HtmlTextRenderer* QrvMessage::getHtmlRenderer() { return m_renderer.get(); }

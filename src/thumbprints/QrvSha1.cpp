@@ -33,41 +33,37 @@ void QrvSha1::Init() {
   std::memset(digest, 0, sizeof digest);
 }
 
-void QrvSha1::Transform(const uint8_t data[64]) {
-  uint32_t w[80];
-  for (int t = 0; t < 16; ++t) w[t] = ReadBigEndian(data + 4 * t);
-  for (int t = 16; t < 80; ++t) w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-  for (int t = 0; t < 80; ++t) {
-    uint32_t f, k;
-    if (t < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999u;
-    } else if (t < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1u;
-    } else if (t < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDCu;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6u;
-    }
-    uint32_t temp = Rotl(a, 5) + f + e + k + w[t];
-    e = d;
-    d = c;
-    c = Rotl(b, 30);
-    b = a;
-    a = temp;
+// The message schedule is kept as a ring of 16 words (w[t] depends only on the 16 before
+// it), and the four kinds of round run as four loops the compiler unrolls.
+#define QRV_SHA1_ROUNDS(first, last, F, K)                                                 \
+  _Pragma("GCC unroll 20")                                                                 \
+  for (int t = first; t < last; ++t) {                                                     \
+    if (t >= 16)                                                                           \
+      w[t & 15] = Rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1); \
+    const uint32_t temp = Rotl(a, 5) + (F) + e + (K) + w[t & 15];                          \
+    e = d;                                                                                 \
+    d = c;                                                                                 \
+    c = Rotl(b, 30);                                                                       \
+    b = a;                                                                                 \
+    a = temp;                                                                              \
   }
+
+void QrvSha1::Transform(const uint8_t data[64]) {
+  uint32_t w[16];
+  for (int t = 0; t < 16; ++t) w[t] = ReadBigEndian(data + 4 * t);
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+  QRV_SHA1_ROUNDS(0, 20, (b & c) | (~b & d), 0x5A827999u)
+  QRV_SHA1_ROUNDS(20, 40, b ^ c ^ d, 0x6ED9EBA1u)
+  QRV_SHA1_ROUNDS(40, 60, (b & c) | (b & d) | (c & d), 0x8F1BBCDCu)
+  QRV_SHA1_ROUNDS(60, 80, b ^ c ^ d, 0xCA62C1D6u)
   state[0] += a;
   state[1] += b;
   state[2] += c;
   state[3] += d;
   state[4] += e;
-  Wipe(w, sizeof w);
 }
+
+#undef QRV_SHA1_ROUNDS
 
 void QrvSha1::Update(const void* bytes, int32_t length) {
   if (bytes == nullptr || length <= 0) return;

@@ -3,6 +3,7 @@
 // ("TTraw", "HTraw").
 #include <cstdint>
 
+#include "model/Utf8Sequence.h"
 #include "thumbprints/EngineSteps.h"
 
 namespace engine {
@@ -31,14 +32,6 @@ bool InScript(int script, uint32_t c) {
   return true;
 }
 
-int SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC0 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF7) return 4;
-  return 0;
-}
-
 }  // namespace
 
 const char* ScriptCode(int index) { return index >= 0 && index < kScriptCount ? kScriptCodes[index] : ""; }
@@ -64,23 +57,15 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   int32_t i = 0;
   while (text != nullptr && i < length) {
-    const int len = SequenceLength(p[i]);
+    const int len = Utils::Utf8SequenceLength(p[i]);
     if (len == 0) {
       for (int k = 0; k < kParts; ++k) flush(k, i);
       ++i;
       continue;
     }
     if (i + len >= length) break;  // the last character of a text is never examined
-    uint32_t c = len == 1 ? p[i] : p[i] & (0x7F >> len);
-    bool malformed = false;
-    for (int k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) {
-        malformed = true;
-        break;
-      }
-      c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    if (malformed) {
+    uint32_t c = p[i];  // a one-byte sequence is its own code point
+    if (len > 1 && Utils::DecodeUtf8Sequence(text, length, i, &c) == 0) {  // a malformed continuation
       for (int k = 0; k < kParts; ++k) flush(k, i);
       ++i;
       continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "model/AsciiClass.h"
 #include "model/QrvHashTable.h"
 #include "thumbprints/QrvSha1.h"
 
@@ -15,14 +16,6 @@ constexpr char kBase64Alphabet[] =
 constexpr int kDottedQuadMin = 7;    // "0.0.0.0"
 constexpr int kDottedQuadMax = 15;   // "255.255.255.255"
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexNibble(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Reads the four parts of a text that IsDottedQuad accepted.
 void ReadQuadParts(const char* text, uint32_t parts[4]) {
@@ -120,13 +113,13 @@ bool IsDottedQuad(const char* text) {
   if (text == nullptr) return false;
   const size_t length = std::strlen(text);
   if (length < kDottedQuadMin || length > kDottedQuadMax) return false;
-  if (!IsDigit(text[0]) || !IsDigit(text[length - 1])) return false;
+  if (!ascii::IsDigit(text[0]) || !ascii::IsDigit(text[length - 1])) return false;
   int dots = 0;
   for (size_t i = 0; i < length; ++i) {
     if (text[i] == '.') {
       if (text[i - 1] == '.') return false;  // i > 0: the first byte is a digit
       ++dots;
-    } else if (!IsDigit(text[i])) {
+    } else if (!ascii::IsDigit(text[i])) {
       return false;
     }
   }
@@ -177,10 +170,10 @@ bool HexDecode(const char* text, uint8_t* output, int32_t textLength, int32_t ou
   if (outputSize < textLength / 2) return false;
   for (int32_t i = 0; i < textLength; i += 2) {
     int value = 0;
-    const int high = HexNibble(text[i]);
+    const int high = ascii::HexValue(text[i]);
     if (high >= 0) {
       value = high;
-      const int low = HexNibble(text[i + 1]);
+      const int low = ascii::HexValue(text[i + 1]);
       if (low >= 0) value = value * 16 + low;
     }
     output[i / 2] = static_cast<uint8_t>(value);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "model/QrvHashTable.h"
 #include "thumbprints/EngineSteps.h"
 #include "thumbprints/MessageThumbprints.h"
 #include "thumbprints/QrvSha1.h"
@@ -14,12 +13,26 @@
 
 namespace {
 
-constexpr int32_t kWordTableBuckets = 20000;  // the language word table's bucket count
+#include "thumbprints/BuiltinWordLists.inc"
+
+constexpr uint32_t kFnvBasis = 0x811C9DC5u;  // 32-bit FNV-1a, as the word-list generator hashes
+constexpr uint32_t kFnvPrime = 0x01000193u;
+constexpr uint32_t kMaskBits = 7;            // low bits of a table entry: the language mask
 constexpr int kSeparatorRun = 4;              // separator characters that make a separator line
 constexpr int kMaxTopLines = 6;               // the block must start within this many lines
-const char kSeparators[] = "#*=_-";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The index of c in the separator set "#*=_-", or -1.
+int SeparatorIndex(char c) {
+  switch (c) {
+    case '#': return 0;
+    case '*': return 1;
+    case '=': return 2;
+    case '_': return 3;
+    case '-': return 4;
+    default: return -1;
+  }
+}
+
 
 struct Accumulator {
   QrvSha1 sha;
@@ -31,36 +44,22 @@ constexpr const char* kLanguageCodes[3] = {"en", "de", "es"};
 
 }  // namespace
 
-LanguageWordTable::LanguageWordTable() : m_words(kWordTableBuckets, nullptr, false) {}
-
-void LanguageWordTable::AddList(const char* text, int32_t length) {
-  if (text == nullptr || length <= 0) {
-    ++m_listCounter;
-    return;
-  }
-  const uintptr_t bit = uintptr_t{1} << (m_listCounter - 1);
-  int32_t pos = 0;
-  std::string line;  // one buffer for every line
-  while (pos < length) {
-    const void* nl = std::memchr(text + pos, '\n', static_cast<size_t>(length - pos));
-    const int32_t end = nl ? static_cast<int32_t>(static_cast<const char*>(nl) - text) : length;
-    // The word is the line without its CR and without blanks around it; a NUL inside it
-    // ends it.
-    int32_t first = pos, last = end;
-    if (last > first && text[last - 1] == '\r') --last;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    while (first < last && IsBlank(text[first])) ++first;
-    line.assign(text + first, static_cast<size_t>(last - first));
-    if (void** slot = m_words.Slot(line.c_str()))
-      *slot = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(*slot) | bit);
-    pos = end + 1;
-  }
-  ++m_listCounter;
-}
-
 uint32_t LanguageWordTable::Lookup(const char* word) const {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_words.Get(word)));
+  if (word == nullptr) return 0;
+  uint32_t hash = kFnvBasis;
+  for (const char* p = word; *p != '\0'; ++p)
+    hash = (hash ^ static_cast<unsigned char>(*p)) * kFnvPrime;
+  const uint32_t rowMask = (uint32_t{1} << kWordSlotBits) - 1;
+  // The table is at most half full, so the probe meets an empty row.
+  for (uint32_t i = hash & rowMask;; i = (i + 1) & rowMask) {
+    const uint32_t entry = kWordSlots[i][1];
+    if (entry == 0) return 0;
+    if (kWordSlots[i][0] == hash && std::strcmp(kWordText + (entry >> 3), word) == 0)
+      return entry & kMaskBits;
+  }
 }
+
+int32_t LanguageWordTable::Count() const { return kWordCount; }
 
 namespace engine {
 
@@ -86,9 +85,9 @@ bool FindFramedBlock(const QrvString& text, int32_t* outStart, int32_t* outEnd) 
       }
       ++pairs;
     }
-    const char* sep = c != '\0' ? std::strchr(kSeparators, c) : nullptr;
-    if (sep != nullptr) {
-      ++counts[sep - kSeparators];
+    const int sep = SeparatorIndex(c);
+    if (sep >= 0) {
+      ++counts[sep];
       quiet = false;
     } else if (c != ' ' && !quiet) {
       for (int& count : counts) count = 0;

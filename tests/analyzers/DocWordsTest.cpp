@@ -134,13 +134,45 @@ TEST(DocWordsTest, ModeOneTakesWhitespaceSeparatedWords) {
   EXPECT_TRUE(Has(tokens, DOMAIN_TOP, "example.com"));
 }
 
-TEST(DocWordsTest, HostileBytesNeverCrash) {
-  std::string bytes;
-  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
-  Tokenize(bytes, 0);
-  Tokenize(bytes, 1);
-  Tokenize("http://" + std::string(2000, '.') + "x", 0);
-  Tokenize("a@" + std::string(1500, 'b') + ".com", 0);
+// Hostile shapes against the stated bounds: the scan ends by itself, every token fits the
+// caller's buffer (cut to size - 1 bytes), and one URL or address word (no blank, at most
+// kMaxWord bytes, beyond which a word is cut into pieces) never yields more than the queue
+// holds, however many labels or path parts it carries.
+TEST(DocWordsTest, HostileShapesKeepTheTokenAndQueueBounds) {
+  std::string soup;
+  for (int i = 0; i < 4096; ++i) soup += static_cast<char>((i * 131 + 7) % 256);
+  std::string manyLabels = "http://";
+  for (int i = 0; i < 40; ++i) manyLabels += "l" + std::to_string(i) + ".";
+  manyLabels += "com/x";
+  std::string manyParts = "http://www.example.com";
+  for (int i = 0; i < 300; ++i) manyParts += "/p";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool oneWord;
+  };
+  const Case cases[] = {
+      {"byte soup", soup, false},
+      {"dots only", "http://" + std::string(2000, '.') + "x", true},
+      {"long mailbox", "a@" + std::string(1500, 'b') + ".com", true},
+      {"label over its buffer", "http://www." + std::string(300, 'h') + ".com/x", true},
+      {"more labels than kept", manyLabels, true},
+      {"path parts over the queue", manyParts, true},
+      {"nested URL over its buffer", "http://r.example.com/url=http://" + std::string(1500, 'n'), true},
+      {"port of many digits", "http://www.example.com:" + std::string(400, '9') + "/x", true},
+      {"digits as an address", "http://" + std::string(600, '1') + "/x", true},
+  };
+  for (const Case& c : cases) {
+    for (int mode : {0, 1}) {
+      for (int32_t size : {16, 191}) {
+        const Tokens tokens = Tokenize(c.text, mode, nullptr, size);
+        EXPECT_LE(tokens.size(), 10000u) << c.name;
+        if (c.oneWord && c.text.size() <= static_cast<size_t>(DocWords::kMaxWord))
+          EXPECT_LE(tokens.size(), static_cast<size_t>(DocWords::kQueueSize)) << c.name;
+        for (const auto& t : tokens) EXPECT_LT(t.second.size(), static_cast<size_t>(size)) << c.name;
+      }
+    }
+  }
 }
 
 // Skipping plain words changes nothing but the WORD and SPACED_WORD tokens: the other

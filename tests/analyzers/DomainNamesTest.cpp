@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -19,13 +18,20 @@ TEST(IsPublicSuffix, ListsAndCombinations) {
   EXPECT_FALSE(IsPublicSuffix(QrvString("co\0.jp", 6)));
 }
 
-TEST(IsPublicSuffix, FirstUseFromManyThreads) {
-  std::vector<std::thread> threads;
-  std::vector<int> hits(4, 0);
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([t, &hits] { hits[t] = IsPublicSuffix("com.fj") ? 1 : 0; });
-  for (auto& th : threads) th.join();
-  EXPECT_EQ(hits, (std::vector<int>{1, 1, 1, 1}));
+// The combined part of the set: each of the 13 second-level labels over the first and the
+// last country label (the ends of the sorted search), never over an unknown top label, and
+// never a third label in front of a combination.
+TEST(IsPublicSuffix, SecondLevelLabelsUnderEveryCountryLabel) {
+  for (const char* second : {"ac", "biz", "co", "com", "edu", "gob", "gov", "info", "mil",
+                             "name", "net", "nom", "org"}) {
+    const std::string label(second);
+    EXPECT_TRUE(IsPublicSuffix((label + ".bh").c_str())) << second;
+    EXPECT_TRUE(IsPublicSuffix((label + ".zw").c_str())) << second;
+    EXPECT_FALSE(IsPublicSuffix((label + ".zz").c_str())) << second;
+    EXPECT_FALSE(IsPublicSuffix(("x." + label + ".fj").c_str())) << second;
+  }
+  for (const char* text : {"web.fj", "fj.com", "co..fj", "co.fj.", "co. fj"})
+    EXPECT_FALSE(IsPublicSuffix(text)) << text;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "analyzers/BoundedCopy.h"
 
@@ -170,6 +172,18 @@ TEST(BoundedCopy, StrlcpyAndStrlcatSemantics) {
   EXPECT_EQ(6u, BoundedAppend(full, "ab", sizeof full));
   EXPECT_EQ('z', full[3]);
   EXPECT_EQ(2u, BoundedAppend(cat, "ab", 0));
+
+  // The byte-range form reads only the bytes it is given: no terminator needed, a zero
+  // byte is copied like any other, and the cut still leaves a terminator.
+  const char bytes[] = {'h', 'o', 's', 't', 'X'};
+  EXPECT_EQ(4u, BoundedCopy(buf, std::string_view(bytes, 4), sizeof buf));
+  EXPECT_STREQ("host", buf);
+  EXPECT_EQ(3u, BoundedCopy(buf, std::string_view("a\0b", 3), sizeof buf));
+  EXPECT_EQ(0, std::memcmp(buf, "a\0b\0", 4));
+  EXPECT_EQ(12u, BoundedCopy(buf, std::string_view("0123456789ab"), sizeof buf));
+  EXPECT_STREQ("0123456", buf);
+  EXPECT_EQ(0u, BoundedCopy(buf, std::string_view(), sizeof buf));
+  EXPECT_STREQ("", buf);
 }
 
 }  // namespace

@@ -1,30 +1,11 @@
 // The qrv obscure / unobscure / datafile tools, run as a user would.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
+#include "RunShell.h"
+
 namespace {
-
-const std::string kQrv = QRV_BINARY_DIR "/src/apps/qrv";
-
-// Runs a shell command; returns its standard output and sets the exit status.
-std::string RunShell(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buffer[512];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = pclose(pipe);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
 
 TEST(ObscureCommand, RoundTripsTexts) {
   int status = 0;

@@ -2,6 +2,8 @@
 // sink, the sink serves the archive and records the request, the page goes to the shell log.
 #include <gtest/gtest.h>
 
+#include "RunShell.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -13,22 +15,9 @@
 
 namespace {
 
-const std::string kQrv = QRV_BINARY_DIR "/src/apps/qrv";
-
-// Runs a shell command with its standard error merged; returns the output, sets the status.
-std::string RunShell(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buffer[512];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = pclose(pipe);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
+// A command with its standard error merged into what RunShell returns.
+std::string RunMerged(const std::string& command, int* status) {
+  return RunShell(command + " 2>&1", status);
 }
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -85,7 +74,7 @@ TEST_F(UpdateCommand, AdoptsTheVersionOpensThePageAndTheSinkRecordsTheRequest) {
       "<file md5=\"900150983cd24fb0d6963f7d28e17f72\">YWJj</file></archive>");
   ASSERT_FALSE(port.empty());
   SetRegistry("\"Update Server URL\"=\"127.0.0.1:" + port + "/wnq\"\r\n\"nextConfigVersion\"=\"7\"\r\n");
-  std::string out = RunShell(env + kQrv + " update", &status);
+  std::string out = RunMerged(env + kQrv + " update", &status);
   EXPECT_EQ(status, 0) << out;
   const std::string query = "config.xml?configVersion=7&productVersion=6.4.3.8225&brand=wnq&guid=wnq_1";
   EXPECT_NE(out.find("qrv update: nextConfigVersion 7 adopted as configVersion\n"
@@ -108,7 +97,7 @@ TEST_F(UpdateCommand, AdoptsTheVersionOpensThePageAndTheSinkRecordsTheRequest) {
             std::string::npos) << recorded;
 
   // Quiet: the same update prints nothing.
-  EXPECT_EQ(RunShell(env + kQrv + " update --quiet", &status), "");
+  EXPECT_EQ(RunMerged(env + kQrv + " update --quiet", &status), "");
   EXPECT_EQ(status, 0);
 }
 
@@ -124,7 +113,7 @@ TEST_F(UpdateCommand, FailuresAndUsage) {
       {"--help", 0, "QRV_SHELL_LOG"},
   };
   for (const Case& c : cases) {
-    std::string out = RunShell(env + kQrv + " update " + c.args, &status);
+    std::string out = RunMerged(env + kQrv + " update " + c.args, &status);
     EXPECT_EQ(status, c.status) << c.args;
     if (c.output[0] == '\0') {
       EXPECT_EQ(out, "") << c.args;
@@ -132,7 +121,7 @@ TEST_F(UpdateCommand, FailuresAndUsage) {
       EXPECT_NE(out.find(c.output), std::string::npos) << c.args << ": " << out;
     }
   }
-  std::string help = RunShell(kQrv + " update --help", &status);
+  std::string help = RunMerged(kQrv + " update --help", &status);
   for (const char* word : {"--quiet", "--help", "Update Server URL", "KTRV ES URL", "QRV_REGISTRY",
                            "QRV_COMMON_APPDATA", "BROWSER", "Exit status"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
@@ -140,7 +129,7 @@ TEST_F(UpdateCommand, FailuresAndUsage) {
   // A damaged archive changes nothing and fails.
   std::string port = StartSink("<archive version=\"12\"><file md5=\"00\">YWJj</file></archive>");
   SetRegistry("\"Update Server URL\"=\"http://127.0.0.1:" + port + "/\"\r\n\"configVersion\"=\"5\"\r\n");
-  std::string out = RunShell(env + kQrv + " update", &status);
+  std::string out = RunMerged(env + kQrv + " update", &status);
   EXPECT_EQ(status, 1) << out;
   EXPECT_NE(out.find("archive damaged: file 1 of 1 failed its MD5 check"), std::string::npos) << out;
   EXPECT_NE(Slurp(dir / "registry.reg").find("\"configVersion\"=\"5\""), std::string::npos);

@@ -63,6 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"hex_cp0_dropped", kHead + "{\\*\\htmltag0 }caf\\'e9!", 0, "caf!"},
         Case{"hex_utf8_dropped", kHead + "{\\*\\htmltag0 }caf\\'c3\\'a9!", 65001, "caf!"},
         Case{"hex_bad_digits_repeat", kHead + "{\\*\\htmltag0 }\\'41\\'zz", 1252, "AA"},
+        // The two characters are read as "%x" reads them: a sign, and blanks before one digit.
+        Case{"hex_minus_sign", kHead + "{\\*\\htmltag0 }\\'-5", 1252, "\xC3\xBB"},
+        Case{"hex_blanks_before_digit", kHead + "{\\*\\htmltag0 }\\'e9\\'\t9\\'\v9\\'\f9\\'\r9\\'\n9\\' 9\\'+9", 1252,
+             "\xC3\xA9\t\t\t\t\t\t\t"},
+        Case{"hex_sign_or_blank_alone_repeats", kHead + "{\\*\\htmltag0 }\\'41\\'-z\\' -\\'\t ", 1252, "AAAA"},
         Case{"unicode_escape", kHead + "{\\*\\htmltag0 }\\u8364?x|", 1252, "\xE2\x82\xAC|"},
         Case{"unicode_negative", kHead + "{\\*\\htmltag0 }\\u-3908?y|", 1252, "\xEF\x82\xBCy|"},
         Case{"unicode_surrogates", kHead + "{\\*\\htmltag0 }\\u-10179?\\u-8694?", 1252, "\xF0\x9F\x98\x8A"},

@@ -73,10 +73,11 @@ struct Item {
     data.properties.Set(std::move(value));
     return *this;
   }
-  Item& Attach(const std::string& name, const std::string& type, const std::string& bytes) {
+  // A null type leaves the attachment without a MIME tag.
+  Item& Attach(const std::string& name, const char* type, const std::string& bytes) {
     MessagePropertyBag bag;
     bag.Set(SPropValue::String8(PR_ATTACH_LONG_FILENAME, name));
-    if (!type.empty()) bag.Set(SPropValue::String8(PR_ATTACH_MIME_TAG, type));
+    if (type) bag.Set(SPropValue::String8(PR_ATTACH_MIME_TAG, type));
     bag.Set(SPropValue::Binary(PR_ATTACH_DATA_BIN, bytes));
     data.attachments.push_back(bag);
     data.properties.Set(SPropValue::Bool(PR_HASATTACH, true));
@@ -145,13 +146,14 @@ TEST(MapiCapture, AttachmentsMakeAMixedMultipartOfSiblings) {
                      .Plain(u"See attached")
                      .Html("<p>See attached</p>")
                      .Attach("report.pdf", "application/pdf", std::string(3000, 'p'))
-                     .Attach("no type.bin", "", "xyz")
+                     .Attach("no type.bin", nullptr, "xyz")
+                     .Attach("empty type.bin", "", "")
                      .Capture();
   ASSERT_TRUE(message);
   QrvMimeMultipart* multipart = message->getMultipart();
   ASSERT_TRUE(multipart);
   EXPECT_TRUE(multipart->contentType().StartsWithAt(0, "multipart/mixed; boundary="));
-  ASSERT_EQ(multipart->getPartCount(), 4);
+  ASSERT_EQ(multipart->getPartCount(), 5);
   EXPECT_EQ(Str(multipart->getPart(0)->getHeader("content-type")), "text/plain; charset=\"windows-1252\"");
   EXPECT_EQ(Str(multipart->getPart(1)->getHeader("content-type")), "text/html; charset=\"windows-1252\"");
   QrvMimeBodyPart* pdf = multipart->getPart(2);
@@ -159,8 +161,11 @@ TEST(MapiCapture, AttachmentsMakeAMixedMultipartOfSiblings) {
   EXPECT_EQ(Str(pdf->getHeader("content-transfer-encoding")), "base64");
   EXPECT_EQ(Str(pdf->getHeader("content-disposition")), "attachment; filename=report.pdf");
   EXPECT_EQ(pdf->getBody(), nullptr);  // no attachment bytes are copied
+  // A missing tag gets the neutral type; a tag that is present but empty is kept empty.
   EXPECT_EQ(Str(multipart->getPart(3)->getHeader("content-type")), "application/octet-stream");
-  EXPECT_EQ(message->getAttachmentCount(), 2);
+  EXPECT_EQ(Str(multipart->getPart(4)->getHeaderLine(0)), "Content-Type: ");
+  EXPECT_EQ(Str(multipart->getPart(4)->getHeader("content-disposition")), "attachment; filename=empty type.bin");
+  EXPECT_EQ(message->getAttachmentCount(), 3);
 }
 
 TEST(MapiCapture, AttachmentsWithoutAnyBodyAddNothing) {

@@ -87,8 +87,8 @@ TEST(ConvertBufInCharsetToUtf8, InvalidArgumentsFailWithoutText) {
 
 TEST(ConvertBufInCharsetToUtf8, UndefinedBytesBecomeReplacementCharacters) {
   bool ok = false;
-  // 0x81 is undefined in windows-1252; a lone Shift_JIS lead byte at the end is cut off.
-  EXPECT_EQ(ToUtf8("windows-1252", "a\x81z", &ok), "a\xEF\xBF\xBDz");
+  // 0xA1 is undefined in ISO-8859-8; a lone Shift_JIS lead byte at the end is cut off.
+  EXPECT_EQ(ToUtf8("ISO-8859-8", "a\xA1z", &ok), "a\xEF\xBF\xBDz");
   EXPECT_TRUE(ok);
   EXPECT_EQ(ToUtf8("Shift_JIS", "a\x82", &ok), "a\xEF\xBF\xBD");
 }

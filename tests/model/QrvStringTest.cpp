@@ -79,7 +79,7 @@ TEST(QrvStringGrowth, FailedAllocationEmptiesTheString) {
   EXPECT_STREQ(s.CStr(), "again");
 
   QrvFailNextAllocations(1);
-  QrvString failed("construct");
+  QrvString failed("construct a text longer than the room inside the object");
   EXPECT_STREQ(failed.CStr(), "");
   QrvFailNextAllocations(0);
 }
@@ -91,6 +91,30 @@ TEST(QrvStringGrowth, AppendingItselfSurvivesReallocation) {
   EXPECT_STREQ(s.CStr(), "abcdefghijklmnabcdefghijklmnmn");
   ASSERT_TRUE(s.Insert(1, s.CStr() + 20));
   EXPECT_EQ(Bytes(s), "aghijklmnmnbcdefghijklmnabcdefghijklmnmn");
+}
+
+// Short texts are kept inside the object: moving, copying and growing out of that room keep
+// the text and the capacity figures of a heap buffer.
+TEST(QrvStringGrowth, ShortTextsMoveCopyAndGrowOutOfTheObject) {
+  QrvString a("short");
+  EXPECT_EQ(a.Capacity(), 26);
+  QrvString b(std::move(a));
+  EXPECT_STREQ(b.CStr(), "short");
+  EXPECT_EQ(b.Capacity(), 26);
+  EXPECT_EQ(a.Length(), 0);  // NOLINT(bugprone-use-after-move): moved-from is empty
+  EXPECT_STREQ(a.CStr(), "");
+  QrvString c;
+  c = std::move(b);
+  EXPECT_STREQ(c.CStr(), "short");
+  QrvString d(c);
+  ASSERT_TRUE(d.Append(" and now long enough for a heap block"));
+  EXPECT_STREQ(d.CStr(), "short and now long enough for a heap block");
+  EXPECT_EQ(d.Capacity(), 42 + 1 + 256);  // appended past 26: length + 1 + slack 256
+  EXPECT_STREQ(c.CStr(), "short");
+  std::vector<QrvString> many(100, QrvString("x"));
+  many.emplace_back("y");  // the vector moves every element
+  EXPECT_STREQ(many[42].CStr(), "x");
+  EXPECT_STREQ(many.back().CStr(), "y");
 }
 
 TEST(QrvStringAccess, NullAndOutOfRangeArgumentsAreNeutral) {

@@ -36,6 +36,9 @@ TEST(Base64Decode, GroupsFillAndJunk) {
       {"Q!U*J-D", "ABC"},          // so is any byte outside the alphabet
       {"QQ==QUJD", "A"},           // '=' in the third place ends decoding
       {"QUI=QUJD", "AB"},          // '=' in the fourth place ends decoding
+      {"QUJDQUI=QUJD", "ABCAB"},   // ... also after whole groups
+      {"=QUJ", "\x01\x05\x09"},      // '=' first carries no bits: read as 0
+      {"QUJ\xff" "D", "ABC"},       // a high byte inside a group is ignored
       {"", ""},
       {"AAAA", std::string(3, '\0')},
   };
@@ -81,6 +84,25 @@ TEST(Base64, RoundTripOfEveryByteWithAndWithoutBreaks) {
     std::string in = all.substr(0, n);
     EXPECT_EQ(Decode64(Encode64(in)), in) << n;
     EXPECT_EQ(Decode64(Encode64(in, true)), in) << n;
+  }
+}
+
+// Mail bodies: CRLF after every 76 characters, and stray bytes anywhere in a line. Each
+// stray byte moves the group boundary, so every offset of it is tried.
+TEST(Base64, LineBreaksAndStrayBytesAtEveryOffset) {
+  std::string raw;
+  for (int i = 0; i < 600; ++i) raw.push_back(static_cast<char>(i * 37));
+  std::string lf = Encode64(raw), crlf;
+  for (char c : lf) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  EXPECT_EQ(Decode64(crlf), raw);
+  for (size_t at = 0; at < 90; ++at) {
+    std::string dirty = crlf;
+    dirty.insert(at, "\t*\x80");
+    dirty.insert(at + 200, " ");
+    EXPECT_EQ(Decode64(dirty), raw) << at;
   }
 }
 

@@ -3,9 +3,6 @@
 #include "net/ConfigUpdate.h"
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -244,16 +241,10 @@ TEST_F(ConfigUpdate, AnswerDecidesVersionAndPage) {
 
 // A server that accepts the connection and never answers: the update gives up at its limit.
 TEST_F(ConfigUpdate, SilentServerIsBoundedByTheLimit) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  uint16_t port = 0;
+  int listener = ListenOnLoopback(4, &port);
   ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  socklen_t length = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
-  box.SetProductString("Update Server URL", "127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+  box.SetProductString("Update Server URL", "127.0.0.1:" + std::to_string(port));
   box.SetProductString("configVersion", "old");
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(RunConfigurationUpdate(nullptr));

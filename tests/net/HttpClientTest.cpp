@@ -134,14 +134,13 @@ TEST(HttpClient, ServerSlowerThanTheLimitTimesOutAtTheLimit) {
 // The limit holds while the connection is still being made: a listener whose accept queue
 // is full drops further connection attempts, so connect never completes.
 TEST(HttpClient, TimeLimitCoversTheConnection) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  uint16_t port = 0;
+  int listener = ListenOnLoopback(0, &port);
+  ASSERT_GE(listener, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  socklen_t length = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
   std::vector<int> fillers;
   for (int i = 0; i < 4; ++i) {  // fill the accept queue; later attempts hang in SYN_SENT
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -150,7 +149,7 @@ TEST(HttpClient, TimeLimitCoversTheConnection) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   HttpClient client("test");
-  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
   auto start = Clock::now();
   EXPECT_EQ(client.Get(url.c_str(), nullptr, 600), 0);
   int64_t elapsed = ElapsedMs(start);

@@ -13,6 +13,7 @@
 #include "TestHttpServer.h"
 #include "TestSandbox.h"
 #include "net/HttpClient.h"
+#include "net/QrvDES.h"
 #include "net/ReportSink.h"
 #include "net/Thread.h"
 
@@ -48,6 +49,28 @@ TEST(NetLibraries, RealLibrariesLoadOnceWithEveryFunction) {
   EXPECT_NE(curl->free, nullptr);
   EXPECT_NE(mhd->destroy_response, nullptr);
   EXPECT_STREQ(curl->easy_strerror(CURLE_OK), "No error");
+  const CryptoApi* crypto = LoadCrypto(&error);
+  ASSERT_NE(crypto, nullptr) << error;
+  EXPECT_EQ(LoadCrypto(nullptr), crypto);
+  EXPECT_NE(crypto->des_ecb_encrypt, nullptr);
+}
+
+// Without libcrypto the report identity is the failure value "0" and nothing decrypts;
+// with it back, the same identity encrypts and decrypts again.
+TEST(NetLibraries, ReportIdentityWithoutLibcryptoIsTheFailureValue) {
+  const char* identity = "wnq_13F26C3D0A13504E04F8911D39A0C0305E82C3301";
+  QrvString eguid = BuildEncryptedGuid(kReportGuidKey, identity, 1);
+  ASSERT_EQ(eguid.Length(), 64);
+  DecryptedGuid plain;
+  SetCryptoSonameForTest(kNoSuchLibrary);
+  EXPECT_STREQ(BuildEncryptedGuid(kReportGuidKey, identity, 1).CStr(), "0");
+  EXPECT_FALSE(DecryptEncryptedGuid(kReportGuidKey, eguid.CStr(), plain));
+  SetCryptoSonameForTest(kWrongLibrary);
+  EXPECT_STREQ(BuildEncryptedGuid(kReportGuidKey, identity, 1).CStr(), "0");
+  SetCryptoSonameForTest(nullptr);
+  EXPECT_TRUE(BuildEncryptedGuid(kReportGuidKey, identity, 1).Equals(eguid));
+  ASSERT_TRUE(DecryptEncryptedGuid(kReportGuidKey, eguid.CStr(), plain));
+  EXPECT_EQ(plain.timeMs, 1);
 }
 
 // A missing library, and a library without our functions: null, and a reason naming the

@@ -55,6 +55,10 @@ class TestHttpServer {
   std::vector<TestRequest> m_requests;
 };
 
+// A socket listening on 127.0.0.1 at a free port that nobody accepts on (the caller closes
+// it); -1 on failure. Connections beyond the backlog are left hanging in their handshake.
+int ListenOnLoopback(int backlog, uint16_t* port);
+
 // A self-signed certificate and key made with the openssl command in a temporary directory.
 struct SelfSignedCert {
   std::string certPem;

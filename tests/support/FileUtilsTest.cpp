@@ -89,7 +89,12 @@ TEST(ReadFileFromDisk, FailuresAreTracedAndGiveNull) {
   EXPECT_TRUE(traces.Has("NULL len for file = [" + missing + "]"));
   // A directory has no bytes to give: refused like an unreadable file.
   EXPECT_EQ(Utils::ReadFileFromDisk(env.Dir().c_str(), &length), nullptr);
-  EXPECT_TRUE(traces.Has("fopen failed with error 21"));
+  struct stat dirStat {};
+  ASSERT_EQ(stat(env.Dir().c_str(), &dirStat), 0);
+  EXPECT_TRUE(traces.Has("file = [" + env.Dir().string() + "]  size = " +
+                         std::to_string(dirStat.st_size) +
+                         " fopen failed with error 21 strerror=[Is a directory]"))
+      << traces.All();
   EXPECT_EQ(Utils::ReadFileFromDisk(missing.c_str()), nullptr);
 }
 
