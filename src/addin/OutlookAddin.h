@@ -1,5 +1,11 @@
 // COutlookAddin: the add-in object. For its whole connection it holds the host's application
-// object, and owns the host services and the one thumbprint engine.
+// object, the toolbar with its buttons and their sinks, the window and Inbox sinks and the
+// journal, and owns the host services and the one thumbprint engine.
+//
+// Start-up (OnConnection, AddinStartup.cpp): log, window sinks, version, toolbar, host
+// services, journal, engine, Inbox sinks, identity, configuration update, in that order;
+// OnDisconnection undoes the sinks and frees the services. A second connection of the same
+// object repeats every step.
 //
 // The Junk command (JunkCommand.cpp): for every selected mail item, capture the message
 // from its MAPI properties, compute its thumbprint table, mark it with the action "A" = "J",
@@ -10,9 +16,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "addin/EventSinks.h"
+#include "model/QrvString.h"
 #include "platform/OutlookObjectModel.h"
 #include "support/Log.h"
+#include "support/StartupJournal.h"
 
 class COutlookShimServices;
 class MessageThumbprints;
@@ -41,6 +52,23 @@ class COutlookAddin {
   // Opens the log and sets its level (support/LogInit.h); the first step of the connection.
   void InitLogging();
 
+  // The connection: S_OK, or S_FALSE when a step failed (what was made before stays).
+  HRESULT OnConnection(outlook::Ref<outlook::Application> application);
+  HRESULT OnDisconnection();
+
+  // The Outlook version text of the connection: "Outlook 2003" ... or empty.
+  const std::string& OutlookVersion() const { return m_strOutlookVersion; }
+  const QrvString& Guid() const { return m_strGUID; }
+  size_t InboxSinkCount() const { return m_inboxSinks.size(); }
+
+  // Button clicks (the button sinks call these).
+  void OnButtonClick(AddinButton button);
+  void OpenHelpPage();
+  void OpenLoginPage();
+
+  // A new item in a watched Inbox (CItemsEventWrapper checks kind, folder and unread).
+  void ProcessLoginAddressMessage(outlook::MailItem* item);
+
   // The "Junk" button: walks the active Explorer's selection in order (the count is read
   // again before every step) and calls JunkMessage for every mail item when action is
   // kJunkAction; other kinds of item are skipped silently. No selection: nothing happens.
@@ -62,6 +90,26 @@ class COutlookAddin {
   std::unique_ptr<MessageThumbprints> m_pThumbprints;
 
  private:
+  void DetectOutlookVersion();
+  void SubscribeInboxes();
+  void SubscribeStoreInboxes(outlook::Folders& stores, int32_t index);
+  void InitGUID();
+  // Toolbar.cpp: the bar and its buttons in the active Explorer; S_FALSE on failure.
+  HRESULT CreateToolbar();
+  outlook::Ref<outlook::CommandBarButton> CreateButton(outlook::CommandBar& bar, AddinButton which);
+  void SetButtonFace(outlook::CommandBarButton& button, AddinButton which);
+  void DisconnectButtons();
+
+  std::string m_strOutlookVersion;
+  QrvString m_strGUID;
+  outlook::Ref<outlook::CommandBar> m_spToolbar;
+  outlook::Ref<outlook::CommandBarButton> m_spButtons[kAddinButtonCount];
+  std::unique_ptr<CButtonEventSink> m_buttonSinks[kAddinButtonCount];
+  std::unique_ptr<CExplorersEventsWrapper> m_pExplorersSink;
+  std::unique_ptr<CInspectorsEventsWrapper> m_pInspectorsSink;
+  std::vector<std::unique_ptr<CItemsEventWrapper>> m_inboxSinks;
+  StartupJournal m_journal;
+
   // Thumbprints the captured message, marks the table and hands it to the report.
   void ReportMessage(QrvMessage& message);
   // Moves the item to the default store's Deleted Items. Throws ComError.

@@ -1,6 +1,7 @@
 // Thread start, completion and the process-wide list of started threads.
 #include "net/Thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -22,17 +23,37 @@ struct Record {
   bool report = false;
 };
 
-// Never destroyed: threads may still end while static objects are being torn down.
 struct ThreadList {
   std::mutex lock;
   std::condition_variable changed;
   std::list<Record> records;
 };
 
+std::atomic<ThreadList*> g_list{nullptr};
+
 ThreadList& List() {
-  static ThreadList* list = new ThreadList;
+  ThreadList* list = g_list.load();
+  if (list != nullptr) return *list;
+  auto* created = new ThreadList;
+  if (g_list.compare_exchange_strong(list, created)) return *created;
+  delete created;  // another thread was first
   return *list;
 }
+
+// At the end of the program or module the list goes when no thread is left in it; while
+// threads may still end (a program leaving with reports in flight) it stays.
+struct FreeListAtUnload {
+  ~FreeListAtUnload() {
+    ThreadList* list = g_list.load();
+    if (list == nullptr) return;
+    Thread::ReapFinished();
+    {
+      std::lock_guard<std::mutex> guard(list->lock);
+      if (!list->records.empty()) return;
+    }
+    delete g_list.exchange(nullptr);
+  }
+} g_freeListAtUnload;
 
 // Waits on the list until pred holds or the time passes (-1: no limit).
 template <class Pred>
@@ -115,6 +136,13 @@ int32_t Thread::ReapFinished() {
 }
 
 int32_t Thread::ReportsInFlight() { return ReapFinished(); }
+
+int32_t Thread::LiveCount() {
+  ReapFinished();
+  ThreadList& list = List();
+  std::lock_guard<std::mutex> guard(list.lock);
+  return static_cast<int32_t>(list.records.size());
+}
 
 bool Thread::WaitForReports(int32_t milliseconds) {
   {

@@ -1,5 +1,6 @@
 #include "support/Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -51,10 +52,12 @@ void WriteEntry(QrvLog* log, int entryLevel, const char* format, va_list args) {
   log->Write(entryLevel, format, args);
 }
 
-// Closes the file when the module is unloaded; the log object itself stays, so a line
-// written by another module's destructor later is dropped instead of touching freed memory.
+std::atomic<QrvLog*> g_log{nullptr};
+
+// Closes and frees the log when the module is unloaded (an unloaded module's memory would
+// otherwise stay allocated with nothing pointing at it). A log never used is not made here.
 struct CloseAtUnload {
-  ~CloseAtUnload() { QrvTheLog().Close(); }
+  ~CloseAtUnload() { delete g_log.exchange(nullptr); }
 } g_closeAtUnload;
 
 }  // namespace
@@ -62,7 +65,11 @@ struct CloseAtUnload {
 QrvLog::~QrvLog() { Close(); }
 
 QrvLog& QrvTheLog() {
-  static QrvLog* const log = new QrvLog();
+  QrvLog* log = g_log.load();
+  if (log != nullptr) return *log;
+  auto* created = new QrvLog();
+  if (g_log.compare_exchange_strong(log, created)) return *created;
+  delete created;  // another thread was first
   return *log;
 }
 
