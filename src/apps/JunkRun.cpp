@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addin/COutlookShimServices.h"
@@ -57,7 +58,9 @@ bool PrintDryRun(const std::string& item, MessageThumbprints& engine, const QrvS
     return true;
   }
   std::string error;
-  std::unique_ptr<QrvMessage> message = LoadMessageFile(item, false, error);
+  std::string bytes;
+  std::unique_ptr<QrvMessage> message;
+  if (ReadInputBytes(item, bytes, error)) message = LoadMessageBytes(std::move(bytes), false, error);
   if (!message) {
     std::printf("# %s: no message could be built (%s); nothing would be sent, the item would be moved\n",
                 item.c_str(), error.c_str());
