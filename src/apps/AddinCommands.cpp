@@ -8,45 +8,42 @@
 #include <vector>
 
 #include "apps/AddinSession.h"
-#include "apps/CommandOptions.h"
+#include "apps/CommandLine.h"
 #include "apps/Subcommand.h"
 #include "platform/ComponentAbi.h"
 #include "platform/RegistryFile.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr int kWatchPollMs = 200;
 
-const char kEnvironmentHelp[] =
-    "environment:\n"
-    "  QRV_REGISTRY     the registry file (default $XDG_CONFIG_HOME/quorvane/registry.reg)\n"
-    "  QRV_MODULE       the add-in module used when --module is not given\n"
-    "  QRV_SHELL_LOG    record addresses the shell would open in this file instead\n";
+const QrvOption kModuleOptions[] = {
+    {"module", 0, "PATH", "the module (default: $QRV_MODULE, else libQrvOutlookHelper.so\n"
+                          "beside qrv, in ../lib or in the build tree's ../addin)"},
+};
 
-int UsageError(const char* command, const std::string& error) {
-  std::fprintf(stderr, "qrv %s: %s (see qrv %s --help)\n", command, error.c_str(), command);
-  return kExitUsage;
-}
+const QrvCommandHelp kRegisterHelp = {
+    "register", "[--module PATH]",
+    "Registers the add-in module: its own DllRegisterServer writes the keys into the registry\n"
+    "file.",
+    kModuleOptions, kEnvRegistry | kEnvModule,
+    "Prints \"registered MODULE in REGISTRY-FILE\" when done.\n"};
+
+const QrvCommandHelp kUnregisterHelp = {
+    "unregister", "[--module PATH]",
+    "Unregisters the add-in module: its own DllUnregisterServer removes its keys from the\n"
+    "registry file.",
+    kModuleOptions, kEnvRegistry | kEnvModule,
+    "Prints \"unregistered MODULE in REGISTRY-FILE\" when done.\n"};
 
 // Calls one registration entry point of a module.
-int RunRegistration(const std::vector<std::string>& args, const char* command, const char* entry) {
-  ParsedOptions options;
-  std::string error;
-  if (!ParseOptions(args, {{"--module", true}}, &options, &error)) return UsageError(command, error);
-  if (options.Has("--help")) {
-    std::printf(
-        "usage: qrv %s [--module PATH]\n\n"
-        "%s the add-in module: its own %s writes the keys into the registry file.\n\n"
-        "options:\n"
-        "  --module PATH    the module (default: libQrvOutlookHelper.so beside qrv)\n\n%s",
-        command, command[0] == 'r' ? "Registers" : "Unregisters", entry, kEnvironmentHelp);
-    return kExitOk;
-  }
-  if (!options.operands.empty()) return UsageError(command, "unexpected operand " + options.operands[0]);
-  std::string module = options.Has("--module") ? options.Last("--module") : DefaultModulePath();
+int RunRegistration(const QrvCommandHelp& help, const std::vector<std::string>& args,
+                    const char* entry) {
+  const char* command = help.name;
+  QrvParsedArgs parsed;
+  if (int code; !ParseCommandLine(help, args, parsed, &code)) return code;
+  if (!parsed.operands.empty()) return UsageError(command, "unexpected operand " + parsed.operands[0]);
+  std::string module = parsed.Has("module") ? parsed.Value("module") : DefaultModulePath();
   if (module.empty()) {
     std::fprintf(stderr, "qrv %s: the add-in module was not found; give --module PATH\n", command);
     return kExitFailure;
@@ -70,45 +67,57 @@ int RunRegistration(const std::vector<std::string>& args, const char* command, c
 }
 
 int RunRegister(const std::vector<std::string>& args) {
-  return RunRegistration(args, "register", "DllRegisterServer");
+  return RunRegistration(kRegisterHelp, args, "DllRegisterServer");
 }
 int RunUnregister(const std::vector<std::string>& args) {
-  return RunRegistration(args, "unregister", "DllUnregisterServer");
+  return RunRegistration(kUnregisterHelp, args, "DllUnregisterServer");
 }
 
-// The options every host command takes.
-const std::vector<OptionSpec> kHostOptions = {{"--store", true}, {"--version", true}};
-const char kHostOptionsHelp[] =
-    "  --store DIR      a mail store: a directory tree of Maildirs (repeatable; required)\n"
-    "  --version TEXT   the host's version text (default 11.0)\n";
+constexpr QrvOption kHostOptions[] = {kStoreOption, kHostVersionOption};
 
-bool ParseHostCommand(const char* command, const std::vector<std::string>& args,
-                      ParsedOptions* options, int* exitCode) {
-  std::string error;
-  if (!ParseOptions(args, kHostOptions, options, &error)) {
-    *exitCode = UsageError(command, error);
-    return false;
-  }
-  if (!options->Has("--help") && !options->Has("--store")) {
-    *exitCode = UsageError(command, "at least one --store DIR is needed");
+// The environment of the commands that run the host with the add-in loaded: its registration
+// and settings, its data files and folders, and the shell it opens pages with.
+constexpr unsigned kHostEnvironment = kEnvRegistry | kEnvDataDir | kEnvAppData | kEnvShellLog;
+
+const char kHostNotes[] =
+    "The add-in must be registered first (qrv register).\n";
+
+const QrvCommandHelp kToolbarHelp = {
+    "toolbar", "--store DIR [--store DIR ...] [--version TEXT]",
+    "Starts the host with the registered add-in and prints the buttons of its bar, one\n"
+    "line each: caption, tag, tooltip, style and face, separated by TABs.",
+    kHostOptions, kHostEnvironment, kHostNotes};
+
+const QrvCommandHelp kClickHelp = {
+    "click", "BUTTON --store DIR [--store DIR ...] [--version TEXT] [ITEM...]",
+    "Starts the host with the registered add-in, selects the ITEMs (message files in the\n"
+    "stores), clicks the button (\"Junk\", \"Quorvane ES\" or \"Help\") and waits for the\n"
+    "reports it started.",
+    kHostOptions, kHostEnvironment, kHostNotes};
+
+const QrvCommandHelp kWatchHelp = {
+    "watch", "--store DIR [--store DIR ...] [--version TEXT]",
+    "Runs the host with the registered add-in connected, watching every Inbox for new\n"
+    "mail, until SIGINT or SIGTERM; then disconnects and unloads the add-in.",
+    kHostOptions, kHostEnvironment, kHostNotes};
+
+// Parses a host command's words; false with *exitCode when it must exit at once (after its
+// help, or a usage error such as a missing --store).
+bool ParseHostCommand(const QrvCommandHelp& help, const std::vector<std::string>& args,
+                      QrvParsedArgs& parsed, int* exitCode) {
+  if (!ParseCommandLine(help, args, parsed, exitCode)) return false;
+  if (!parsed.Has("store")) {
+    *exitCode = UsageError(help.name, "at least one --store DIR is needed");
     return false;
   }
   return true;
 }
 
 int RunToolbar(const std::vector<std::string>& args) {
-  ParsedOptions options;
-  int code = kExitOk;
-  if (!ParseHostCommand("toolbar", args, &options, &code)) return code;
-  if (options.Has("--help")) {
-    std::printf("usage: qrv toolbar --store DIR [--store DIR ...] [--version TEXT]\n\n"
-                "Starts the host with the registered add-in and prints the buttons of its bar, one\n"
-                "line each: caption, tag, tooltip, style and face, separated by TABs.\n\noptions:\n%s\n%s",
-                kHostOptionsHelp, kEnvironmentHelp);
-    return kExitOk;
-  }
-  if (!options.operands.empty()) return UsageError("toolbar", "unexpected operand " + options.operands[0]);
-  AddinSession session(options.values["--store"], options.Last("--version"));
+  QrvParsedArgs parsed;
+  if (int code; !ParseHostCommand(kToolbarHelp, args, parsed, &code)) return code;
+  if (!parsed.operands.empty()) return UsageError("toolbar", "unexpected operand " + parsed.operands[0]);
+  AddinSession session(parsed.Values("store"), parsed.Value("version"));
   if (!session.Load()) return kExitFailure;
   HostCommandBar* bar = session.Host().CommandBars().Find("QrvOutlookHelper");
   if (bar == nullptr) {
@@ -124,21 +133,12 @@ int RunToolbar(const std::vector<std::string>& args) {
 }
 
 int RunClick(const std::vector<std::string>& args) {
-  ParsedOptions options;
-  int code = kExitOk;
-  if (!ParseHostCommand("click", args, &options, &code)) return code;
-  if (options.Has("--help")) {
-    std::printf("usage: qrv click BUTTON --store DIR [--store DIR ...] [--version TEXT] [ITEM...]\n\n"
-                "Starts the host with the registered add-in, selects the ITEMs (message files in the\n"
-                "stores), clicks the button (\"Junk\", \"Quorvane ES\" or \"Help\") and waits for the\n"
-                "reports it started.\n\noptions:\n%s\n%s",
-                kHostOptionsHelp, kEnvironmentHelp);
-    return kExitOk;
-  }
-  if (options.operands.empty()) return UsageError("click", "which button?");
-  std::string button = options.operands[0];
-  std::vector<std::string> items(options.operands.begin() + 1, options.operands.end());
-  AddinSession session(options.values["--store"], options.Last("--version"));
+  QrvParsedArgs parsed;
+  if (int code; !ParseHostCommand(kClickHelp, args, parsed, &code)) return code;
+  if (parsed.operands.empty()) return UsageError("click", "which button?");
+  std::string button = parsed.operands[0];
+  std::vector<std::string> items(parsed.operands.begin() + 1, parsed.operands.end());
+  AddinSession session(parsed.Values("store"), parsed.Value("version"));
   std::string error;
   if (!session.Host().Select(items, &error)) {
     std::fprintf(stderr, "qrv click: %s\n", error.c_str());
@@ -155,20 +155,11 @@ int RunClick(const std::vector<std::string>& args) {
 }
 
 int RunWatch(const std::vector<std::string>& args) {
-  ParsedOptions options;
-  int code = kExitOk;
-  if (!ParseHostCommand("watch", args, &options, &code)) return code;
-  if (options.Has("--help")) {
-    std::printf("usage: qrv watch --store DIR [--store DIR ...] [--version TEXT]\n\n"
-                "Runs the host with the registered add-in connected, watching every Inbox for new\n"
-                "mail, until SIGINT or SIGTERM; then disconnects and unloads the add-in.\n\n"
-                "options:\n%s\n%s",
-                kHostOptionsHelp, kEnvironmentHelp);
-    return kExitOk;
-  }
-  if (!options.operands.empty()) return UsageError("watch", "unexpected operand " + options.operands[0]);
+  QrvParsedArgs parsed;
+  if (int code; !ParseHostCommand(kWatchHelp, args, parsed, &code)) return code;
+  if (!parsed.operands.empty()) return UsageError("watch", "unexpected operand " + parsed.operands[0]);
   InstallStopSignals();
-  AddinSession session(options.values["--store"], options.Last("--version"));
+  AddinSession session(parsed.Values("store"), parsed.Value("version"));
   if (!session.Load()) return kExitFailure;
   std::fprintf(stderr, "qrv watch: watching %zu folder(s); stop with Ctrl-C\n",
                session.Host().WatchedFolderCount());

@@ -9,8 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "apps/CommandLine.h"
 #include "host/AddinLoader.h"
 #include "host/OutlookHost.h"
+
+// The options of every command that runs the host with the add-in.
+inline constexpr QrvOption kStoreOption = {
+    "store", 0, "DIR", "a mail store: a directory tree of Maildirs (repeatable; required)"};
+inline constexpr QrvOption kHostVersionOption = {
+    "version", 0, "TEXT", "the host's version text (default 11.0)"};
 
 // The module qrv registers by default: $QRV_MODULE, else libQrvOutlookHelper.so beside the
 // qrv program, in ../lib, or in the build tree's ../addin; empty when none exists.

@@ -30,6 +30,8 @@ const EnvironmentLine kEnvironmentLines[] = {
                    "                         this file instead of opening them\n"},
     {kEnvProxy, "  http_proxy, https_proxy, no_proxy\n"
                 "                         the proxy of the HTTP requests\n"},
+    {kEnvModule, "  QRV_MODULE             the add-in module used when --module is not given\n"
+                 "                         (default: libQrvOutlookHelper.so beside qrv)\n"},
 };
 
 const QrvOption* FindLong(std::span<const QrvOption> options, const std::string& name) {
@@ -81,6 +83,13 @@ std::string QrvParsedArgs::Value(const char* name) const {
   for (const auto& option : options)
     if (option.first == name) value = option.second;
   return value;
+}
+
+std::vector<std::string> QrvParsedArgs::Values(const char* name) const {
+  std::vector<std::string> values;
+  for (const auto& option : options)
+    if (option.first == name) values.push_back(option.second);
+  return values;
 }
 
 int UsageError(const char* command, const std::string& message) {

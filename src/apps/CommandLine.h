@@ -42,6 +42,7 @@ enum QrvEnvironment : unsigned {
   kEnvAppData = 1u << 2,     // XDG_DATA_HOME, QRV_COMMON_APPDATA
   kEnvShellLog = 1u << 3,    // QRV_SHELL_LOG
   kEnvProxy = 1u << 4,       // http_proxy, https_proxy, no_proxy
+  kEnvModule = 1u << 5,      // QRV_MODULE
 };
 
 struct QrvCommandHelp {
@@ -60,6 +61,8 @@ struct QrvParsedArgs {
   bool Has(const char* name) const;
   // The value of the last occurrence; empty when absent.
   std::string Value(const char* name) const;
+  // The values of every occurrence, in command-line order (a repeatable option).
+  std::vector<std::string> Values(const char* name) const;
 };
 
 // Parses args (the words after the command's name). True when the command should run; false

@@ -14,7 +14,7 @@
 #include "addin/COutlookShimServices.h"
 #include "apps/AddinSession.h"
 #include "apps/AppSupport.h"
-#include "apps/CommandOptions.h"
+#include "apps/CommandLine.h"
 #include "apps/Subcommand.h"
 #include "host/MaildirStore.h"
 #include "model/QrvHashTable.h"
@@ -26,30 +26,28 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr int kHttpOk = 200;
 
-int Help() {
-  std::printf(
-      "usage: qrv junk --store DIR [--store DIR ...] [--version TEXT] [--dry-run] ITEM...\n\n"
-      "Reports the ITEMs (message files in cur/ or new/ of the stores) as junk, exactly as the\n"
-      "add-in's \"Junk\" button does in Outlook: each mail item is captured, thumbprinted,\n"
-      "reported to the report server and moved to the first store's Deleted Items (or Trash).\n"
-      "Items that are not mail (meeting requests, tasks, reports, posts) are left alone.\n"
-      "The add-in must be registered first (qrv register).\n\n"
-      "options:\n"
-      "  --store DIR      a mail store: a directory tree of Maildirs (repeatable; required)\n"
-      "  --version TEXT   the host's version text (default 11.0)\n"
-      "  --dry-run        print for each item the request that would be sent (request line\n"
-      "                   and body); send nothing, move nothing, load no add-in\n\n"
-      "exit status: 0 every mail item reported and moved; 1 otherwise; 2 usage error\n\n"
-      "environment:\n"
-      "  QRV_REGISTRY     the registry file (the add-in's registration and settings; the\n"
-      "                   report server is its \"Report Server Host\" value)\n");
-  return kExitOk;
-}
+const QrvOption kOptions[] = {
+    kStoreOption,
+    kHostVersionOption,
+    {"dry-run", 0, nullptr,
+     "print for each item the request that would be sent (request line\n"
+     "and body); send nothing, move nothing, load no add-in"},
+};
+
+const char kNotes[] =
+    "The add-in must be registered first (qrv register); the report server is the\n"
+    "\"Report Server Host\" value of its settings in the registry file. The exit status is 0\n"
+    "only when every mail item was reported and moved.\n";
+
+const QrvCommandHelp kHelp = {
+    "junk", "--store DIR [--store DIR ...] [--version TEXT] [--dry-run] ITEM...",
+    "Reports the ITEMs (message files in cur/ or new/ of the stores) as junk, exactly as the\n"
+    "add-in's \"Junk\" button does in Outlook: each mail item is captured, thumbprinted,\n"
+    "reported to the report server and moved to the first store's Deleted Items (or Trash).\n"
+    "Items that are not mail (meeting requests, tasks, reports, posts) are left alone.",
+    kOptions, kEnvRegistry | kEnvDataDir | kEnvAppData, kNotes};
 
 // What would leave the machine for one item: the request line with its query, and the body.
 bool PrintDryRun(const std::string& item, MessageThumbprints& engine, const QrvString& identity) {
@@ -121,25 +119,19 @@ bool Account(AddinSession& session, const std::string& item, int64_t reportsAtEn
 }
 
 int Run(const std::vector<std::string>& args) {
-  ParsedOptions options;
+  QrvParsedArgs parsed;
+  if (int code; !ParseCommandLine(kHelp, args, parsed, &code)) return code;
+  if (!parsed.Has("store") || parsed.operands.empty())
+    return UsageError(kHelp.name, "--store DIR and at least one ITEM are needed");
+  AddinSession session(parsed.Values("store"), parsed.Value("version"));
   std::string error;
-  if (!ParseOptions(args, {{"--store", true}, {"--version", true}, {"--dry-run", false}}, &options, &error)) {
-    std::fprintf(stderr, "qrv junk: %s (see qrv junk --help)\n", error.c_str());
-    return kExitUsage;
-  }
-  if (options.Has("--help")) return Help();
-  if (!options.Has("--store") || options.operands.empty()) {
-    std::fprintf(stderr, "qrv junk: --store DIR and at least one ITEM are needed (see qrv junk --help)\n");
-    return kExitUsage;
-  }
-  AddinSession session(options.values["--store"], options.Last("--version"));
-  if (!session.Host().Select(options.operands, &error)) {
+  if (!session.Host().Select(parsed.operands, &error)) {
     std::fprintf(stderr, "qrv junk: %s\n", error.c_str());
     return kExitFailure;
   }
   std::vector<std::string> items;
-  for (const std::string& item : options.operands) items.push_back(AbsolutePath(item));
-  if (options.Has("--dry-run")) return DryRun(items);
+  for (const std::string& item : parsed.operands) items.push_back(AbsolutePath(item));
+  if (parsed.Has("dry-run")) return DryRun(items);
   if (!session.Load()) return kExitFailure;
   // A progress line on a terminal: long selections take a while.
   size_t done = 0;

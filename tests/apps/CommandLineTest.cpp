@@ -68,6 +68,19 @@ TEST(CommandLine, ParsesTheSharedConventions) {
   }
 }
 
+// A repeatable option (--store DIR ...) keeps every value in command-line order; Value is the
+// last one.
+TEST(CommandLine, RepeatedOptionKeepsEveryValueInOrder) {
+  QrvParsedArgs parsed;
+  int exitCode = -1;
+  ASSERT_TRUE(ParseCommandLine(kHelp, {"-v", "b", "--flag", "--value=a", "x", "--value", "b"},
+                               parsed, &exitCode));
+  EXPECT_EQ(parsed.Values("value"), (std::vector<std::string>{"b", "a", "b"}));
+  EXPECT_EQ(parsed.Value("value"), "b");
+  EXPECT_EQ(parsed.Values("flag"), std::vector<std::string>{""});
+  EXPECT_TRUE(parsed.Values("help").empty());
+}
+
 TEST(CommandLine, ParsesNumbersInTheirRangeOnly) {
   long value = 0;
   EXPECT_TRUE(ParseNumber("64", 1, 64, &value));
