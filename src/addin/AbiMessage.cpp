@@ -46,7 +46,7 @@ class AbiProp : public Base {
     HRESULT hr = m_prop->OpenPropertyBytes(tag, &bytes, &count);
     Block block{bytes};
     if (hr < 0) return hr;
-    *stream = NewMemoryStream(std::string(reinterpret_cast<const char*>(bytes), bytes ? count : 0));
+    *stream = NewMemoryStream(std::string(reinterpret_cast<const char*>(bytes), bytes != nullptr && count > 0 ? static_cast<size_t>(count) : 0));
     return S_OK;
   }
   HRESULT SaveChanges(uint32_t) override { return S_OK; }

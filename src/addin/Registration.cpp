@@ -46,8 +46,8 @@ struct KeyWriter {
   RegistryRoot root;
   bool ok = true;
   void Key(const std::string& key, const char* defaultValue = nullptr) {
-    ok = ok && store.CreateKey(root, key);
-    if (defaultValue != nullptr) String(key, "", defaultValue);
+    if (defaultValue != nullptr) String(key, "", defaultValue);  // creates the key too
+    else ok = ok && store.CreateKey(root, key);
   }
   void String(const std::string& key, const char* name, const std::string& value) {
     ok = ok && store.CreateKey(root, key) &&

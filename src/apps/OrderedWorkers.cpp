@@ -1,5 +1,6 @@
 #include "apps/OrderedWorkers.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,7 +16,7 @@ constexpr size_t kAheadPerWorker = 4;  // results a worker may leave waiting for
 
 void RunInOrder(size_t count, int workers, const std::function<JobResult(size_t)>& compute,
                 const std::function<void(size_t, JobResult&)>& emit) {
-  if (workers <= 1) {
+  if (workers <= 1 || count <= 1) {
     for (size_t i = 0; i < count; ++i) {
       JobResult result = compute(i);
       emit(i, result);
@@ -43,7 +44,8 @@ void RunInOrder(size_t count, int workers, const std::function<JobResult(size_t)
     }
   };
   std::vector<std::thread> threads;
-  for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+  const size_t started = std::min(static_cast<size_t>(workers), count);  // no idle threads
+  for (size_t w = 0; w < started; ++w) threads.emplace_back(work);
   {
     std::unique_lock<std::mutex> guard(lock);
     while (emitted < count) {

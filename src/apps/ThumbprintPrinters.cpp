@@ -13,7 +13,7 @@ void CollectEntry(const char* key, void* value, void* user) {
 void AppendSeparator(std::string& out, const std::string* label) {
   if (label == nullptr) return;
   out += "# ";
-  out += *label;
+  out += EscapeTableValue(*label);  // a file name may hold a line break
   out += '\n';
 }
 

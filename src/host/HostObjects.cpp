@@ -106,11 +106,6 @@ HRESULT HostFolders::Member(HostCall& call) {
 
 namespace {
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 class HostItem : public HostObject {
  public:
   HostItem(OutlookHost* host, std::string path) : m_host(host), m_path(std::move(path)) {}

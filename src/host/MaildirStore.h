@@ -21,6 +21,8 @@ bool IsMaildir(const std::string& path);
 bool MakeMaildir(const std::string& path);
 // The Maildir subfolders of a folder (or of a store's root), sorted by name.
 std::vector<MaildirFolder> ListMaildirFolders(const std::string& path);
+// The last component of a path (the whole path when it has no '/').
+std::string BaseName(const std::string& path);
 // The folder directory of a message file (the parent of its cur/ or new/); empty when the
 // file is not inside a cur/ or new/ directory.
 std::string FolderOfMessageFile(const std::string& path);

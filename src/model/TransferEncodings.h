@@ -29,6 +29,7 @@ bool base64Encode(const char* bytes, int32_t length, char** outBlock, int32_t* o
 bool base64Decode(const char* text, int32_t length, char** outBlock, int32_t* outLength);
 // The same filling a caller's string (cleared first).
 bool base64Encode(const char* bytes, int32_t length, QrvString* out, bool noLineBreaks = false);
+// text must not lie inside *out: the string is cleared and filled in place.
 bool base64Decode(const char* text, int32_t length, QrvString* out);
 
 // Quoted-printable encoding into out (cleared first): tab, CR, LF, blank and 0x21-0x7E

@@ -337,7 +337,13 @@ static int StartDetachedCode(char* const* argv, pid_t* outChild) {
   if (child == 0) {
     close(report[0]);
     setsid();
-    if (fork() == 0) {
+    pid_t grandchild = fork();
+    if (grandchild < 0) {  // nothing was started: say why instead of a silent success
+      int code = errno;
+      (void)!write(report[1], &code, sizeof code);
+      _exit(127);
+    }
+    if (grandchild == 0) {
       int null = open("/dev/null", O_RDONLY);
       if (null >= 0) dup2(null, STDIN_FILENO);
       execvp(argv[0], argv);
