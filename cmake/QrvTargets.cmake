@@ -31,15 +31,52 @@ add_custom_target(qrv_check_layers DEPENDS ${_qrv_layer_stamp})
 # (src/net/NetLibraries.h), so that start-up does not pay for their relocation: only their
 # headers are used at build time, nothing of the program links them.
 add_library(qrv_net_headers INTERFACE)
-foreach(_lib CURL::libcurl PkgConfig::MHD OpenSSL::Crypto)
-  get_target_property(_dirs ${_lib} INTERFACE_INCLUDE_DIRECTORIES)
-  if(_dirs)
-    target_include_directories(qrv_net_headers SYSTEM INTERFACE ${_dirs})
-  endif()
-endforeach()
+if(NOT WIN32)
+  foreach(_lib CURL::libcurl PkgConfig::MHD OpenSSL::Crypto)
+    get_target_property(_dirs ${_lib} INTERFACE_INCLUDE_DIRECTORIES)
+    if(_dirs)
+      target_include_directories(qrv_net_headers SYSTEM INTERFACE ${_dirs})
+    endif()
+  endforeach()
+endif()
+
+# The libraries every subsystem may use, by platform. On Windows these are the system's own
+# import libraries (code pages, XmlLite, WinInet, bcrypt, the registry, COM, the shell).
+if(WIN32)
+  # mingw-w64 has XmlLite's header but no import library: one is made from cmake/xmllite.def.
+  set(_xmllite_lib ${CMAKE_BINARY_DIR}/libxmllite.a)
+  add_custom_command(OUTPUT ${_xmllite_lib}
+    COMMAND i686-w64-mingw32-dlltool -k -d ${QRV_SOURCE_DIR}/cmake/xmllite.def -l ${_xmllite_lib}
+    DEPENDS ${QRV_SOURCE_DIR}/cmake/xmllite.def VERBATIM)
+  add_custom_target(qrv_xmllite_implib DEPENDS ${_xmllite_lib})
+  add_library(qrv_xmllite INTERFACE)
+  target_link_libraries(qrv_xmllite INTERFACE ${_xmllite_lib})
+  add_dependencies(qrv_xmllite qrv_xmllite_implib)
+  set(QRV_PLATFORM_LIBS ZLIB::ZLIB Threads::Threads qrv_xmllite wininet bcrypt dbghelp shell32
+    ole32 oleaut32 uuid advapi32 shlwapi ws2_32 crypt32)
+else()
+  set(QRV_PLATFORM_LIBS ZLIB::ZLIB EXPAT::EXPAT qrv_net_headers PkgConfig::PCRE2 PkgConfig::GSF
+    Threads::Threads ${CMAKE_DL_LIBS})
+endif()
+
+# The sources of a subsystem for this build: everything below src/<dir>/ but the other
+# platform's folder (posix/ or windows/).
+function(qrv_platform_sources out dir)
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(_keep)
+  foreach(_src IN LISTS _all)
+    if(WIN32 AND _src MATCHES "/posix/")
+      continue()
+    elseif(NOT WIN32 AND _src MATCHES "/windows/")
+      continue()
+    endif()
+    list(APPEND _keep ${_src})
+  endforeach()
+  set(${out} ${_keep} PARENT_SCOPE)
+endfunction()
 
 function(qrv_subsystem name)
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  qrv_platform_sources(_srcs ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT _srcs)
     set(_srcs ${QRV_SOURCE_DIR}/cmake/empty.cpp)
   endif()
@@ -50,9 +87,7 @@ function(qrv_subsystem name)
   foreach(_below IN LISTS QRV_LAYER_BELOW_${name})
     target_link_libraries(qrv_${name} PUBLIC qrv_${_below})
   endforeach()
-  target_link_libraries(qrv_${name} PUBLIC
-    ZLIB::ZLIB EXPAT::EXPAT qrv_net_headers PkgConfig::PCRE2 PkgConfig::GSF
-    Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_libraries(qrv_${name} PUBLIC ${QRV_PLATFORM_LIBS})
   add_dependencies(qrv_${name} qrv_check_layers)
 endfunction()
 
@@ -74,8 +109,24 @@ function(qrv_link_included target)
 endfunction()
 
 # Tests of one subsystem: tests/<dir>/*.cpp make the executable test_<dir>.
+# One CTest entry per test case on Linux. Under Wine each process costs about a second, so a
+# Windows test program is one entry that runs all its cases; the runner reads GoogleTest's own
+# summary, because a program that cannot start can still leave Wine with exit code 0.
+function(qrv_add_test_program target)
+  if(WIN32)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+      PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+      FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]"
+      LABELS windows)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
+endfunction()
+
 function(qrv_test_dir name)
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  qrv_platform_sources(_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   if(NOT _srcs)
     return()
   endif()
@@ -91,12 +142,16 @@ function(qrv_test_dir name)
     endif()
   endif()
   # Tests compare against libcrypto's digests and ciphers: they link it, the program does not.
-  target_link_libraries(test_${name} PRIVATE OpenSSL::Crypto GTest::gtest GTest::gmock
-    GTest::gtest_main)
+  # The Windows build has no libcrypto: those comparisons are made by the Linux build.
+  if(WIN32)
+    target_link_libraries(test_${name} PRIVATE gtest gmock gtest_main)
+  else()
+    target_link_libraries(test_${name} PRIVATE OpenSSL::Crypto GTest::gtest GTest::gmock
+      GTest::gtest_main)
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     QRV_TEST_DATA="${QRV_SOURCE_DIR}/tests/data" QRV_SHARED_DIR="${QRV_SHARED_DIR}"
     QRV_SOURCE_DIR="${QRV_SOURCE_DIR}"
     QRV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  qrv_add_test_program(test_${name})
 endfunction()
