@@ -18,7 +18,7 @@ cmake --build build/test -j "$(nproc)"
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 600
 if [ "$WINDOWS" -eq 1 ]; then
   cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_BUILD_TYPE=Release -DQRV_LINUX_QRV="$PWD/build/test/src/apps/qrv"
   cmake --build build/windows -j "$(nproc)"
   status=0
   ctest --test-dir build/windows --output-on-failure -j "$(nproc)" --timeout 900 || status=$?
