@@ -12,6 +12,7 @@
 #include "model/QrvString.h"
 #include "model/QrvVector.h"
 #include "support/FileUtils.h"
+#include "support/Log.h"
 #include "support/LockFiles.h"
 #include "support/ProcessUtils.h"
 #include "support/QrvDirs.h"
@@ -186,6 +187,24 @@ TEST(WindowsProcesses, OutputExitCodeAndTimeout) {
   EXPECT_EQ(Utils::RunCommand("no-such-program-qrv.exe", &length, false, 5, &exitCode, 0, false),
             nullptr);
   EXPECT_FALSE(Utils::RunCommandAsync(nullptr, nullptr));
+}
+
+TEST(WindowsLog, OneLineAndTheLastErrorKept) {
+  ScratchDir dir;
+  const std::string path = dir.File("PlivetForOutlook.log");
+  QrvLog& log = QrvTheLog();
+  ASSERT_TRUE(log.Open(path.c_str(), true));
+  log.SetLevel(kLogInfo);
+  SetLastError(5);
+  LOG_INFO("first\r\nsecond %d", 2);
+  EXPECT_EQ(GetLastError(), 5u);
+  LOG_DEVINFO("%s", "not at level 2");
+  EXPECT_EQ(GetLastError(), 5u);
+  log.Close();
+  log.SetLevel(kLogOff);
+  std::string text = ReadWholeFile(path);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.find('\t')), "\tInfo\tfirst||second 2\r\n");
 }
 
 TEST(WindowsSystem, ServiceAndDiskQueries) {
