@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/windows/WideText.h"
-#include "support/CommandFailure.h"
+#include "support/CommandRunner.h"
 #include "support/UtilsTrace.h"
 
 namespace {
@@ -174,45 +174,21 @@ char* Run(const RunSpec& spec, int32_t* outLength, int32_t* outExitCode) {
 
 }  // namespace
 
-namespace Utils {
-
-char* RunCommand(const char* commandLine, int32_t* outLength, bool mergeStderr,
-                 int32_t timeoutSeconds, int32_t* outExitCode, int32_t pipeSize, bool trace) {
-  const char* shown = commandLine != nullptr ? commandLine : "";
-  if (trace)
-    UTILS_TRACE(kTraceMethod, kRunCommandFn, "Enter method cmdLine = [%s]  timeout = %d seconds",
-                shown, timeoutSeconds);
-  if (outLength != nullptr) *outLength = 0;
+// The command line as given (no interpreter); a program with its arguments quoted into one.
+char* RunCaptured(const CommandRequest& request, int32_t* outLength, int32_t* outExitCode) {
   RunSpec spec;
-  spec.label = shown;
-  // A longer line would have to be cut, which would run another command: refuse it.
-  if (commandLine == nullptr || strlen(commandLine) >= static_cast<size_t>(kCommandLineSize)) {
-    ReportCommandFailure(CommandFailure::kProcess, ERROR_BAD_LENGTH, shown, false);
-    return nullptr;
-  }
-  spec.commandLine = WidenAcp(commandLine);
-  spec.mergeStderr = mergeStderr;
-  spec.timeoutSeconds = timeoutSeconds;
-  spec.wantExitCode = outExitCode != nullptr;
-  spec.pipeSize = pipeSize;
-  char* output = Run(spec, outLength, outExitCode);
-  if (output != nullptr && trace) UTILS_TRACE(kTraceMethod, kRunCommandFn, "%s", "Exit method");
-  return output;
-}
-
-char* RunProgramCaptured(const char* const* argv, int32_t timeoutSeconds, int32_t* outLength,
-                         int32_t* outExitCode) {
-  if (outLength != nullptr) *outLength = 0;
-  if (argv == nullptr || argv[0] == nullptr) return nullptr;
-  RunSpec spec;
-  spec.commandLine = CommandLineOf(argv);
-  spec.mergeStderr = true;
-  spec.timeoutSeconds = timeoutSeconds;
-  spec.wantExitCode = true;
-  spec.quiet = true;
-  spec.label = argv[0];
+  spec.commandLine = request.commandLine != nullptr ? WidenAcp(request.commandLine)
+                                                     : CommandLineOf(request.argv);
+  spec.mergeStderr = request.mergeStderr;
+  spec.timeoutSeconds = request.timeoutSeconds;
+  spec.wantExitCode = request.wantExitCode;
+  spec.pipeSize = request.pipeSize;
+  spec.quiet = request.quiet;
+  spec.label = request.label;
   return Run(spec, outLength, outExitCode);
 }
+
+namespace Utils {
 
 bool RunCommandAsync(const char* program, const char* parameters) {
   const char* fn = "Utils::RunCommandAsync";
