@@ -35,15 +35,9 @@ constexpr int kExitPollMs = 10;          // pause between exit checks while a ti
 
 const char* const kFn = kRunCommandFn;
 
-struct RunSpec {
-  const char* const* argv = nullptr;
+// The request with what runs it: argv (the shell for a command line), searched in PATH or not.
+struct RunSpec : CommandRequest {
   bool searchPath = false;
-  bool mergeStderr = false;
-  int32_t timeoutSeconds = 0;
-  bool wantExitCode = false;
-  int32_t pipeSize = 0;
-  bool quiet = false;     // no standard-error lines
-  const char* label = ""; // the command as shown in messages
 };
 
 int64_t NowMs() {
@@ -240,14 +234,9 @@ std::vector<std::string> SplitParameters(const char* text) {
 char* RunCaptured(const CommandRequest& request, int32_t* outLength, int32_t* outExitCode) {
   const char* shell[] = {"/bin/sh", "-c", request.commandLine, nullptr};
   RunSpec spec;
+  static_cast<CommandRequest&>(spec) = request;
   spec.argv = request.commandLine != nullptr ? shell : request.argv;
   spec.searchPath = request.commandLine == nullptr;
-  spec.mergeStderr = request.mergeStderr;
-  spec.timeoutSeconds = request.timeoutSeconds;
-  spec.wantExitCode = request.wantExitCode;
-  spec.pipeSize = request.pipeSize;
-  spec.quiet = request.quiet;
-  spec.label = request.label;
   return Run(spec, outLength, outExitCode);
 }
 

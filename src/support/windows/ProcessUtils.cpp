@@ -24,14 +24,9 @@ constexpr DWORD kDrainAfterKillMs = 2000;  // reading goes on this long after a 
 constexpr DWORD kPollMs = 10;              // pause while the pipe is empty
 constexpr int kStillActive = 259;          // GetExitCodeProcess of a running process
 
-struct RunSpec {
-  std::wstring commandLine;
-  bool mergeStderr = false;
-  int32_t timeoutSeconds = 0;
-  bool wantExitCode = false;
-  int32_t pipeSize = 0;
-  bool quiet = false;
-  const char* label = "";
+// The request with the command line that CreateProcess runs.
+struct RunSpec : CommandRequest {
+  std::wstring wideLine;
 };
 
 // Quotes one argument so that the child's command-line parser gives it back unchanged.
@@ -135,7 +130,7 @@ char* Run(const RunSpec& spec, int32_t* outLength, int32_t* outExitCode) {
   startup.hStdOutput = writeEnd;
   startup.hStdError = spec.mergeStderr ? writeEnd : nullptr;
   PROCESS_INFORMATION process = {};
-  std::wstring line = spec.commandLine;  // CreateProcessW may write into its command line
+  std::wstring line = spec.wideLine;  // CreateProcessW may write into its command line
   BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                 nullptr, nullptr, &startup, &process);
   DWORD startError = GetLastError();
@@ -177,14 +172,9 @@ char* Run(const RunSpec& spec, int32_t* outLength, int32_t* outExitCode) {
 // The command line as given (no interpreter); a program with its arguments quoted into one.
 char* RunCaptured(const CommandRequest& request, int32_t* outLength, int32_t* outExitCode) {
   RunSpec spec;
-  spec.commandLine = request.commandLine != nullptr ? WidenAcp(request.commandLine)
-                                                     : CommandLineOf(request.argv);
-  spec.mergeStderr = request.mergeStderr;
-  spec.timeoutSeconds = request.timeoutSeconds;
-  spec.wantExitCode = request.wantExitCode;
-  spec.pipeSize = request.pipeSize;
-  spec.quiet = request.quiet;
-  spec.label = request.label;
+  static_cast<CommandRequest&>(spec) = request;
+  spec.wideLine = request.commandLine != nullptr ? WidenAcp(request.commandLine)
+                                                 : CommandLineOf(request.argv);
   return Run(spec, outLength, outExitCode);
 }
 
