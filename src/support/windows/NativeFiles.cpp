@@ -63,10 +63,33 @@ bool StatHandle(Handle file, FileInfo* out) {
   return true;
 }
 
+namespace {
+
+// What the directory entry tells when the file cannot be opened (another process holds it
+// without sharing): everything but the file's identity.
+bool StatEntry(const char* path, FileInfo* out) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(WidenAcp(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  if (out == nullptr) return true;
+  *out = FileInfo();
+  out->isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  out->isRegular = !out->isDirectory && !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+  out->size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  FillTime(data.ftLastWriteTime, out);
+  return true;
+}
+
+}  // namespace
+
 bool StatPath(const char* path, FileInfo* out) {
   // Directories open only with backup semantics; no access is asked for, only attributes.
   Handle file = Open(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-  if (file == kNoFile) return false;
+  if (file == kNoFile) {
+    DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION && StatEntry(path, out)) return true;
+    SetLastError(error);
+    return false;
+  }
   bool ok = StatHandle(file, out);
   DWORD error = GetLastError();
   CloseHandle(H(file));

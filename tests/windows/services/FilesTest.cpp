@@ -88,6 +88,12 @@ TEST(WindowsFiles, DirectoriesAndPaths) {
   ASSERT_TRUE(ListDirectory(deep.c_str(), names));
   ASSERT_EQ(names.Count(), 1);
   EXPECT_STREQ(names.At(0)->CStr(), "file.txt");
+  // A file another holder keeps open without sharing is still seen.
+  HANDLE held = CreateFileA((deep + "\\file.txt").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(PathExists((deep + "\\file.txt").c_str()));
+  CloseHandle(held);
   EXPECT_TRUE(RemoveDirectoryTree((dir.Path() + "\\x").c_str()));
   EXPECT_FALSE(PathExists((dir.Path() + "\\x").c_str()));
 
