@@ -68,6 +68,23 @@ TEST(Identity, GuidsFromTheSystem) {
   EXPECT_EQ(current.Length(), 41);
 }
 
+TEST(Identity, FileReplacedWhole) {
+  ScratchDir dir;
+  const std::string path = dir.File("reginfo.xml");
+  QrvString first = BuildRegInfoXml("13F26C3D0A13504E04F8911D39A0C0305E82C3301", "2009-03-07 14:15:02");
+  ASSERT_TRUE(WriteFileAtomically(path.c_str(), first.CStr(), first.Length()));
+  EXPECT_EQ(ReadWholeFile(path), first.CStr());
+  ASSERT_TRUE(WriteFileAtomically(path.c_str(), "x", 1));  // over the existing file
+  EXPECT_EQ(ReadWholeFile(path), "x");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);  // no temporary file is left behind
+  EXPECT_FALSE(WriteFileAtomically(dir.File("missing\\reginfo.xml").c_str(), "x", 1));
+}
+
 // The same digits as libcrypto gives on Linux for the same key text, identity and time.
 TEST(Identity, EncryptedGuidMatchesLinux) {
   QrvString eguid = BuildEncryptedGuid(kReportGuidKey, kVectorIdentity, kVectorTimeMs);
