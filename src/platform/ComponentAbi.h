@@ -72,9 +72,11 @@ constexpr QrvIid kIidInspectorsEvents = {{0x51, 0x72, 0x76, 0x00, 0x13, 0x00, 0x
 constexpr QrvIid kIidButtonEvents = {{0x51, 0x72, 0x76, 0x00, 0x14, 0x00, 0x40, 0x00,
                                       0x80, 0x00, 0x51, 0x52, 0x56, 0x41, 0x42, 0x49}};
 
-// The add-in's class and type library (registry form, braces included).
+// The add-in's class, type library and dual interface IOutlookAddin (registry form, braces
+// included; resources/QrvOutlookHelper.idl describes the same ids).
 constexpr const char kAddinClsidText[] = "{7A3C51E2-94D8-4B6F-A1C0-52E8D7F31B64}";
 constexpr const char kAddinLibidText[] = "{C48E2F09-3B7A-4D15-9E62-A07B1D5C83F2}";
+constexpr const char kOutlookAddinIidText[] = "{5D0B8E4A-2C71-4F93-B6A8-3E9F01C2D745}";
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" to an id (the platform's byte order: the first
 // three groups little-endian). False for any other text.

@@ -9,6 +9,7 @@
 // two meet in one file.
 #if defined(_WIN32)
 using HRESULT = long;
+#include <winerror.h>  // the platform's own definitions of the constants below
 #else
 using HRESULT = int32_t;
 #endif

@@ -14,8 +14,6 @@ extern const int kRegistrationScriptRgs_size;
 
 namespace {
 
-// The add-in's dual interface IOutlookAddin, described by the type library.
-constexpr const char kInterfaceIidText[] = "{5D0B8E4A-2C71-4F93-B6A8-3E9F01C2D745}";
 constexpr const char kTypeLibName[] = "QrvOutlookHelper 1.0 Type Library";
 constexpr const char kTypeLibVersion[] = "1.0";
 // The automation marshaller every dual interface of a registered type library names.
@@ -23,7 +21,7 @@ constexpr const char kAutomationProxyStub[] = "{00020424-0000-0000-C000-00000000
 constexpr HRESULT TYPE_E_CANTLOADLIBRARY = static_cast<HRESULT>(0x80029C4A);
 
 std::string TypeLibKey() { return std::string("TypeLib\\") + kAddinLibidText; }
-std::string InterfaceKey() { return std::string("Interface\\") + kInterfaceIidText; }
+std::string InterfaceKey() { return std::string("Interface\\") + kOutlookAddinIidText; }
 
 // Writes keys with their values; false from the first failure on.
 struct KeyWriter {
