@@ -9,7 +9,8 @@
 #include "platform/HResult.h"
 #include "platform/Registry.h"
 
-// The module's absolute path (UTF-8), or empty when it cannot be told.
+// The module's absolute path (on Windows in the system code page), or empty when it cannot
+// be told.
 std::string ModulePath();
 
 // The text of the module's registration script (resources/QrvOutlookHelper.rgs), which lives

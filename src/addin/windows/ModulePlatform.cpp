@@ -11,6 +11,7 @@
 #include "addin/ModuleResources.h"
 #include "addin/windows/ThisModule.h"
 #include "platform/ComponentAbi.h"
+#include "platform/windows/WideText.h"
 
 namespace {
 
@@ -41,29 +42,8 @@ std::wstring ThisModuleFileName() {
   }
 }
 
-std::string WideToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-std::wstring Utf8ToWide(const std::string& text) {
-  if (text.empty()) return {};
-  int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                 nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(),
-                      size);
-  return out;
-}
-
-std::string ModulePath() { return WideToUtf8(ThisModuleFileName()); }
+// In the system code page, as every path the registry holds.
+std::string ModulePath() { return NarrowAcp(ThisModuleFileName()); }
 
 std::string_view RegistrationScriptText() {
   HMODULE module = ThisModule();
@@ -79,7 +59,7 @@ std::string_view RegistrationScriptText() {
 // The platform writes TypeLib\{libid} and Interface\{iid} itself, from the library's own
 // description.
 HRESULT RegisterModuleTypeLib(RegistryStore&, const std::string& modulePath) {
-  std::wstring path = Utf8ToWide(modulePath);
+  std::wstring path = WidenAcp(modulePath);
   if (path.empty()) return E_INVALIDARG;
   ITypeLib* library = nullptr;
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
@@ -90,14 +70,13 @@ HRESULT RegisterModuleTypeLib(RegistryStore&, const std::string& modulePath) {
   return hr;
 }
 
-HRESULT UnregisterModuleTypeLib(RegistryStore&) {
+HRESULT UnregisterModuleTypeLib(RegistryStore& store) {
+  // Not registered (any more) is what was asked for; the platform would call it an error.
+  if (!store.KeyExists(RegistryRoot::kClassesRoot, std::string("TypeLib\\") + kAddinLibidText)) return S_OK;
   QrvIid libid{};
   if (!ParseIidText(kAddinLibidText, &libid)) return E_UNEXPECTED;
   GUID guid;
   static_assert(sizeof guid == sizeof libid.bytes);
   std::memcpy(&guid, libid.bytes, sizeof guid);
-  HRESULT hr = UnRegisterTypeLib(guid, kTypeLibMajor, kTypeLibMinor, LANG_NEUTRAL, SYS_WIN32);
-  // Not registered (any more) is what was asked for.
-  if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED) return S_OK;
-  return hr;
+  return UnRegisterTypeLib(guid, kTypeLibMajor, kTypeLibMinor, LANG_NEUTRAL, SYS_WIN32);
 }

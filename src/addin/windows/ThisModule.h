@@ -9,6 +9,3 @@
 HMODULE ThisModule();
 // Its full file name; empty when the system cannot tell it.
 std::wstring ThisModuleFileName();
-// UTF-16 to UTF-8 and back; an empty result for an empty or unconvertible text.
-std::string WideToUtf8(const std::wstring& text);
-std::wstring Utf8ToWide(const std::string& text);
