@@ -12,20 +12,11 @@
 #include <cstring>
 #include <string>
 
+#include "addin/ModuleResources.h"
+#include "addin/windows/AddinInterfaces.h"
 #include "platform/ComponentAbi.h"
 
 namespace {
-
-constexpr GUID IID__IDTExtensibility2 = {
-    0xB65AD801, 0xABAF, 0x11D0, {0xBB, 0x8B, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x44}};
-// The connection interface's vtable after IDispatch (as Outlook calls it).
-struct _IDTExtensibility2 : IDispatch {
-  virtual HRESULT STDMETHODCALLTYPE OnConnection(IDispatch*, int, IDispatch*, SAFEARRAY**) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnDisconnection(int, SAFEARRAY**) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY**) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY**) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnBeginShutdown(SAFEARRAY**) = 0;
-};
 
 using EntryPoint = HRESULT(STDAPICALLTYPE*)();
 
@@ -106,7 +97,7 @@ TEST_F(AddinComClient, CreatesTheAddinAndAnswersItsInterfaces) {
 
   _IDTExtensibility2* connection = nullptr;
   ASSERT_EQ(addin->QueryInterface(IID__IDTExtensibility2, reinterpret_cast<void**>(&connection)), S_OK);
-  IDispatch* outlookAddin = nullptr;
+  IOutlookAddin* outlookAddin = nullptr;
   ASSERT_EQ(addin->QueryInterface(Guid(kOutlookAddinIidText), reinterpret_cast<void**>(&outlookAddin)), S_OK);
   IDispatch* dispatch = nullptr;
   ASSERT_EQ(addin->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
@@ -210,6 +201,44 @@ TEST_F(AddinComClient, ClassFactoryRefusesOtherClassesAndAggregation) {
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   factory->Release();
   EXPECT_EQ(Entry("DllCanUnloadNow")(), S_OK);
+}
+
+// The module's resources besides the type library: the registration script, the two button
+// faces as bitmaps, the display name and the version record.
+TEST_F(AddinComClient, CarriesItsResources) {
+  HRSRC script = FindResourceW(m_module, MAKEINTRESOURCEW(QRV_IDR_REGISTRATION), L"REGISTRY");
+  ASSERT_NE(script, nullptr);
+  std::string text(static_cast<const char*>(LockResource(LoadResource(m_module, script))),
+                   SizeofResource(m_module, script));
+  EXPECT_NE(text.find("val LoadBehavior = d '3'"), std::string::npos);
+  for (int id : {QRV_IDB_JUNK_FACE, QRV_IDB_INFO_FACE}) {
+    HBITMAP face = static_cast<HBITMAP>(LoadImageW(m_module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(face, nullptr) << id;
+    BITMAP info{};
+    ASSERT_NE(GetObjectW(face, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, 16);
+    EXPECT_EQ(info.bmHeight, 16);
+    DeleteObject(face);
+  }
+  wchar_t name[64] = {};
+  ASSERT_GT(LoadStringW(m_module, QRV_IDS_PROJNAME, name, 64), 0);
+  EXPECT_STREQ(name, L"QrvOutlookHelper");
+
+  std::wstring file = ModuleFile();
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::string block(size, '\0');
+  ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, block.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, (6u << 16) | 4u);
+  EXPECT_EQ(fixed->dwFileVersionLS, (3u << 16) | 8225u);
+  wchar_t* version = nullptr;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904b0\\ProductVersion",
+                             reinterpret_cast<void**>(&version), &length));
+  EXPECT_STREQ(version, L"6.4.3.8225");
 }
 
 }  // namespace

@@ -9,43 +9,16 @@
 #include "addin/AddinObject.h"
 
 #include <windows.h>
-#include <oaidl.h>
 #include <oleauto.h>
 
 #include <atomic>
-#include <cstring>
 #include <new>
 
 #include "addin/ModuleObjects.h"
+#include "addin/windows/AddinInterfaces.h"
 #include "addin/windows/ThisModule.h"
 
 namespace {
-
-// The add-in connection interface of Office hosts, {B65AD801-ABAF-11D0-BB8B-00A0C90F2744}
-// (the platform headers of this build do not declare it). A dual interface: the five
-// methods follow IDispatch's in the vtable; the modes are 32-bit enumerations.
-constexpr GUID IID__IDTExtensibility2 = {
-    0xB65AD801, 0xABAF, 0x11D0, {0xBB, 0x8B, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x44}};
-struct _IDTExtensibility2 : IDispatch {
-  virtual HRESULT STDMETHODCALLTYPE OnConnection(IDispatch* application, int connectMode,
-                                                 IDispatch* addInInst, SAFEARRAY** custom) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnDisconnection(int removeMode, SAFEARRAY** custom) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY** custom) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY** custom) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnBeginShutdown(SAFEARRAY** custom) = 0;
-};
-
-// The add-in's own dual interface: nothing beyond IDispatch (resources/QrvOutlookHelper.idl).
-struct IOutlookAddin : IDispatch {};
-
-GUID GuidOf(const char* text) {
-  QrvIid iid{};
-  ParseIidText(text, &iid);
-  GUID guid;
-  static_assert(sizeof guid == sizeof iid.bytes);
-  std::memcpy(&guid, iid.bytes, sizeof guid);
-  return guid;
-}
 
 // IOutlookAddin's description in the module's type library; null when it cannot be read.
 ITypeInfo* LoadOutlookAddinTypeInfo() {
@@ -53,7 +26,7 @@ ITypeInfo* LoadOutlookAddinTypeInfo() {
   ITypeLib* library = nullptr;
   if (path.empty() || FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library))) return nullptr;
   ITypeInfo* info = nullptr;
-  if (FAILED(library->GetTypeInfoOfGuid(GuidOf(kOutlookAddinIidText), &info))) info = nullptr;
+  if (FAILED(library->GetTypeInfoOfGuid(GuidOfText(kOutlookAddinIidText), &info))) info = nullptr;
   library->Release();
   return info;
 }
@@ -73,7 +46,7 @@ class COutlookAddinObject final : public IOutlookAddin, public _IDTExtensibility
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-        IsEqualIID(iid, GuidOf(kOutlookAddinIidText))) {
+        IsEqualIID(iid, GuidOfText(kOutlookAddinIidText))) {
       *out = static_cast<IOutlookAddin*>(this);
     } else if (IsEqualIID(iid, IID__IDTExtensibility2)) {
       *out = static_cast<_IDTExtensibility2*>(this);
@@ -149,10 +122,7 @@ HRESULT CreateAddinObject(const QrvIid* iid, void** out) {
   if (iid == nullptr) return E_INVALIDARG;
   auto* object = new (std::nothrow) COutlookAddinObject();
   if (object == nullptr) return E_OUTOFMEMORY;
-  GUID guid;
-  static_assert(sizeof guid == sizeof iid->bytes);
-  std::memcpy(&guid, iid->bytes, sizeof guid);
-  HRESULT hr = object->QueryInterface(guid, out);
+  HRESULT hr = object->QueryInterface(GuidOf(*iid), out);
   object->Release();
   return hr;
 }

@@ -42,6 +42,19 @@ std::wstring ThisModuleFileName() {
   }
 }
 
+GUID GuidOf(const QrvIid& iid) {
+  GUID guid;
+  static_assert(sizeof guid == sizeof iid.bytes);
+  std::memcpy(&guid, iid.bytes, sizeof guid);
+  return guid;
+}
+
+GUID GuidOfText(const char* text) {
+  QrvIid iid{};
+  ParseIidText(text, &iid);
+  return GuidOf(iid);
+}
+
 // In the system code page, as every path the registry holds.
 std::string ModulePath() { return NarrowAcp(ThisModuleFileName()); }
 
@@ -73,10 +86,5 @@ HRESULT RegisterModuleTypeLib(RegistryStore&, const std::string& modulePath) {
 HRESULT UnregisterModuleTypeLib(RegistryStore& store) {
   // Not registered (any more) is what was asked for; the platform would call it an error.
   if (!store.KeyExists(RegistryRoot::kClassesRoot, std::string("TypeLib\\") + kAddinLibidText)) return S_OK;
-  QrvIid libid{};
-  if (!ParseIidText(kAddinLibidText, &libid)) return E_UNEXPECTED;
-  GUID guid;
-  static_assert(sizeof guid == sizeof libid.bytes);
-  std::memcpy(&guid, libid.bytes, sizeof guid);
-  return UnRegisterTypeLib(guid, kTypeLibMajor, kTypeLibMinor, LANG_NEUTRAL, SYS_WIN32);
+  return UnRegisterTypeLib(GuidOfText(kAddinLibidText), kTypeLibMajor, kTypeLibMinor, LANG_NEUTRAL, SYS_WIN32);
 }
