@@ -1,11 +1,11 @@
-// Reading emailaddr.xml: line by line, each line parsed by expat as a document of its own.
+// Reading emailaddr.xml: line by line, each line parsed by the project's XML reader as a
+// document of its own.
 //
 // The file is untrusted. Bounds: a line is at most 999 bytes (a longer line is skipped
 // whole), the character data of one element at most kMaxElementText bytes (a longer
-// address could not be stored anyway), external entities are never loaded and expat's
-// amplification limits bound internal ones, and an element left open at the end of its line is dropped. Only regular files are read, so a
+// address could not be stored anyway), external entities are never loaded and the reader
+// refuses entity expansion attacks, and an element left open at the end of its line is dropped. Only regular files are read, so a
 // FIFO in the file's place cannot block the reader.
-#include <expat.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "addrbook/QrvAddrBook.h"
 #include "addrbook/XmlAddrHash.h"
 #include "model/AsciiClass.h"
+#include "model/QrvXmlReader.h"
 #include "support/FileUtils.h"
 #include "support/QrvDirs.h"
 #include "support/QrvShimServices.h"
@@ -69,6 +71,27 @@ bool Utf8ToLatin1(char* text, size_t* length) {
   *length = out;
   return true;
 }
+
+// The book's handlers as the reader's events; the end handler depends on the merge mode.
+struct LineEvents : QrvXmlHandler {
+  void* book = nullptr;
+  void (*start)(void*, const char*, const char**) = nullptr;
+  void (*end)(void*, const char*) = nullptr;
+  void (*text)(void*, const char*, int) = nullptr;
+
+  void OnXmlStart(const char* name, const char** attributes) override {
+    start(book, name, attributes);
+  }
+  void OnXmlEnd(const char* name) override { end(book, name); }
+  void OnXmlText(const char* bytes, int32_t length) override { text(book, bytes, length); }
+};
+
+// A reader for the lines of one file: reset for each line (cheaper than a new one per line).
+// The file holds ISO-8859-1 whatever a line declares.
+struct LineReader {
+  LineEvents events;
+  QrvXmlReader reader{&events, "ISO-8859-1"};
+};
 
 }  // namespace
 
@@ -185,21 +208,23 @@ bool QrvXMLAddrBook::parse(const char* text, AddAddressFlag mode) {
 // new one per line of the file).
 bool QrvXMLAddrBook::parseBytes(void* reusable, const char* bytes, int32_t length,
                                 AddAddressFlag mode) {
-  XML_Parser parser = static_cast<XML_Parser>(reusable);
-  if (parser == nullptr)
-    parser = XML_ParserCreate("ISO-8859-1");
-  else if (XML_ParserReset(parser, "ISO-8859-1") != XML_TRUE)
+  std::unique_ptr<LineReader> own;
+  LineReader* line = static_cast<LineReader*>(reusable);
+  if (line == nullptr) {
+    own.reset(new (std::nothrow) LineReader);
+    line = own.get();
+  } else if (!line->reader.Reset()) {
     return false;
-  if (parser == nullptr) return false;
-  XML_SetUserData(parser, this);
-  XML_EndElementHandler end = &endElementNew;
-  if (mode == kAddOverwrite) end = &endElementOverwrite;
-  else if (mode == kAddRepair) end = &endElementRepair;
-  else if (mode == kAddReplace) end = &endElementReplace;
-  XML_SetElementHandler(parser, &startElement, end);
-  XML_SetCharacterDataHandler(parser, &text);
-  bool ok = XML_Parse(parser, bytes, length, XML_TRUE) == XML_STATUS_OK;
-  if (reusable == nullptr) XML_ParserFree(parser);
+  }
+  if (line == nullptr || !line->reader.Ok()) return false;
+  line->events.book = this;
+  line->events.start = &startElement;
+  line->events.text = &text;
+  line->events.end = &endElementNew;
+  if (mode == kAddOverwrite) line->events.end = &endElementOverwrite;
+  else if (mode == kAddRepair) line->events.end = &endElementRepair;
+  else if (mode == kAddReplace) line->events.end = &endElementReplace;
+  bool ok = line->reader.Feed(bytes, length, true);
   discardParsedEntry();
   return ok;
 }
@@ -221,14 +246,14 @@ void QrvXMLAddrBook::load(const char* path, AddAddressFlag mode) {
   bool mainWasEmpty = m_addrHash->IsEmpty();
   if (mode == kAddReplace) m_replaceHash->Clear();
 
-  XML_Parser parser = XML_ParserCreate("ISO-8859-1");
+  std::unique_ptr<LineReader> parser(new (std::nothrow) LineReader);
   char line[kLineSize];
   int32_t length = 0;
   bool tooLong = false;
   for (;;) {
     int c = getc(file);
     if (c == EOF || c == '\n') {
-      if (!tooLong && length > 0 && parser != nullptr) parseBytes(parser, line, length, mode);
+      if (!tooLong && length > 0 && parser != nullptr) parseBytes(parser.get(), line, length, mode);
       length = 0;
       tooLong = false;
       if (c == EOF) break;
@@ -240,7 +265,6 @@ void QrvXMLAddrBook::load(const char* path, AddAddressFlag mode) {
       tooLong = true;
   }
   fclose(file);
-  if (parser != nullptr) XML_ParserFree(parser);
 
   if (mode == kAddReplace && (mainWasEmpty || !m_replaceHash->IsEmpty())) {
     m_swapHash = m_addrHash;

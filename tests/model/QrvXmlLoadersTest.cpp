@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
 #include "model/QrvWriter.h"
+#include "../TestTempDir.h"
 
 namespace {
 
@@ -36,27 +36,17 @@ std::string Fixture(const char* name) { return std::string(QRV_TEST_DATA) + "/mo
 
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/qrv_xml_XXXXXX";
-    m_path = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    for (const auto& f : m_files) std::remove(f.c_str());
-    rmdir(m_path.c_str());
-  }
   std::string Write(const char* name, const std::string& content) {
-    std::string path = m_path + "/" + name;
+    std::string path = m_dir.File(name);
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(content.data(), 1, content.size(), f);
     std::fclose(f);
-    m_files.push_back(path);
     return path;
   }
-  std::string Path(const char* name) const { return m_path + "/" + name; }
+  std::string Path(const char* name) const { return m_dir.File(name); }
 
  private:
-  std::string m_path;
-  std::vector<std::string> m_files;
+  TestTempDir m_dir{"qrv_xml"};
 };
 
 TEST(LoadFlatXml, ElementsAndAttributesBelowTheDocumentElement) {
