@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "support/CommandFailure.h"
+#include "support/CommandRunner.h"
 #include "support/FileUtils.h"
 #include "support/UtilsTrace.h"
 
@@ -35,15 +35,9 @@ constexpr int kExitPollMs = 10;          // pause between exit checks while a ti
 
 const char* const kFn = kRunCommandFn;
 
-struct RunSpec {
-  const char* const* argv = nullptr;
+// The request with what runs it: argv (the shell for a command line), searched in PATH or not.
+struct RunSpec : CommandRequest {
   bool searchPath = false;
-  bool mergeStderr = false;
-  int32_t timeoutSeconds = 0;
-  bool wantExitCode = false;
-  int32_t pipeSize = 0;
-  bool quiet = false;     // no standard-error lines
-  const char* label = ""; // the command as shown in messages
 };
 
 int64_t NowMs() {
@@ -236,47 +230,17 @@ std::vector<std::string> SplitParameters(const char* text) {
 
 }  // namespace
 
-namespace Utils {
-
-char* RunCommand(const char* commandLine, int32_t* outLength, bool mergeStderr,
-                 int32_t timeoutSeconds, int32_t* outExitCode, int32_t pipeSize, bool trace) {
-  const char* shown = commandLine != nullptr ? commandLine : "";
-  if (trace)
-    UTILS_TRACE(kTraceMethod, kFn, "Enter method cmdLine = [%s]  timeout = %d seconds", shown,
-                timeoutSeconds);
-  if (outLength != nullptr) *outLength = 0;
+// The command line through the shell; a program with its arguments searched in PATH.
+char* RunCaptured(const CommandRequest& request, int32_t* outLength, int32_t* outExitCode) {
+  const char* shell[] = {"/bin/sh", "-c", request.commandLine, nullptr};
   RunSpec spec;
-  spec.label = shown;
-  // A longer line would have to be cut, which would run another command: refuse it.
-  if (commandLine == nullptr || strlen(commandLine) >= static_cast<size_t>(kCommandLineSize)) {
-    Report(spec, Failure::kProcess, E2BIG);
-    return nullptr;
-  }
-  const char* argv[] = {"/bin/sh", "-c", commandLine, nullptr};
-  spec.argv = argv;
-  spec.mergeStderr = mergeStderr;
-  spec.timeoutSeconds = timeoutSeconds;
-  spec.wantExitCode = outExitCode != nullptr;
-  spec.pipeSize = pipeSize;
-  char* output = Run(spec, outLength, outExitCode);
-  if (output != nullptr && trace) UTILS_TRACE(kTraceMethod, kFn, "%s", "Exit method");
-  return output;
-}
-
-char* RunProgramCaptured(const char* const* argv, int32_t timeoutSeconds, int32_t* outLength,
-                         int32_t* outExitCode) {
-  if (outLength != nullptr) *outLength = 0;
-  if (argv == nullptr || argv[0] == nullptr) return nullptr;
-  RunSpec spec;
-  spec.argv = argv;
-  spec.searchPath = true;
-  spec.mergeStderr = true;
-  spec.timeoutSeconds = timeoutSeconds;
-  spec.wantExitCode = true;
-  spec.quiet = true;
-  spec.label = argv[0];
+  static_cast<CommandRequest&>(spec) = request;
+  spec.argv = request.commandLine != nullptr ? shell : request.argv;
+  spec.searchPath = request.commandLine == nullptr;
   return Run(spec, outLength, outExitCode);
 }
+
+namespace Utils {
 
 // Starts argv[0] (searched in PATH) detached; 0 when it was started, else the errno of the
 // failed step. *outChild receives the first child's id.

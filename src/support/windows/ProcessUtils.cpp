@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/windows/WideText.h"
-#include "support/CommandFailure.h"
+#include "support/CommandRunner.h"
 #include "support/UtilsTrace.h"
 
 namespace {
@@ -24,14 +24,9 @@ constexpr DWORD kDrainAfterKillMs = 2000;  // reading goes on this long after a 
 constexpr DWORD kPollMs = 10;              // pause while the pipe is empty
 constexpr int kStillActive = 259;          // GetExitCodeProcess of a running process
 
-struct RunSpec {
-  std::wstring commandLine;
-  bool mergeStderr = false;
-  int32_t timeoutSeconds = 0;
-  bool wantExitCode = false;
-  int32_t pipeSize = 0;
-  bool quiet = false;
-  const char* label = "";
+// The request with the command line that CreateProcess runs.
+struct RunSpec : CommandRequest {
+  std::wstring wideLine;
 };
 
 // Quotes one argument so that the child's command-line parser gives it back unchanged.
@@ -135,7 +130,7 @@ char* Run(const RunSpec& spec, int32_t* outLength, int32_t* outExitCode) {
   startup.hStdOutput = writeEnd;
   startup.hStdError = spec.mergeStderr ? writeEnd : nullptr;
   PROCESS_INFORMATION process = {};
-  std::wstring line = spec.commandLine;  // CreateProcessW may write into its command line
+  std::wstring line = spec.wideLine;  // CreateProcessW may write into its command line
   BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                 nullptr, nullptr, &startup, &process);
   DWORD startError = GetLastError();
@@ -174,45 +169,16 @@ char* Run(const RunSpec& spec, int32_t* outLength, int32_t* outExitCode) {
 
 }  // namespace
 
-namespace Utils {
-
-char* RunCommand(const char* commandLine, int32_t* outLength, bool mergeStderr,
-                 int32_t timeoutSeconds, int32_t* outExitCode, int32_t pipeSize, bool trace) {
-  const char* shown = commandLine != nullptr ? commandLine : "";
-  if (trace)
-    UTILS_TRACE(kTraceMethod, kRunCommandFn, "Enter method cmdLine = [%s]  timeout = %d seconds",
-                shown, timeoutSeconds);
-  if (outLength != nullptr) *outLength = 0;
+// The command line as given (no interpreter); a program with its arguments quoted into one.
+char* RunCaptured(const CommandRequest& request, int32_t* outLength, int32_t* outExitCode) {
   RunSpec spec;
-  spec.label = shown;
-  // A longer line would have to be cut, which would run another command: refuse it.
-  if (commandLine == nullptr || strlen(commandLine) >= static_cast<size_t>(kCommandLineSize)) {
-    ReportCommandFailure(CommandFailure::kProcess, ERROR_BAD_LENGTH, shown, false);
-    return nullptr;
-  }
-  spec.commandLine = WidenAcp(commandLine);
-  spec.mergeStderr = mergeStderr;
-  spec.timeoutSeconds = timeoutSeconds;
-  spec.wantExitCode = outExitCode != nullptr;
-  spec.pipeSize = pipeSize;
-  char* output = Run(spec, outLength, outExitCode);
-  if (output != nullptr && trace) UTILS_TRACE(kTraceMethod, kRunCommandFn, "%s", "Exit method");
-  return output;
-}
-
-char* RunProgramCaptured(const char* const* argv, int32_t timeoutSeconds, int32_t* outLength,
-                         int32_t* outExitCode) {
-  if (outLength != nullptr) *outLength = 0;
-  if (argv == nullptr || argv[0] == nullptr) return nullptr;
-  RunSpec spec;
-  spec.commandLine = CommandLineOf(argv);
-  spec.mergeStderr = true;
-  spec.timeoutSeconds = timeoutSeconds;
-  spec.wantExitCode = true;
-  spec.quiet = true;
-  spec.label = argv[0];
+  static_cast<CommandRequest&>(spec) = request;
+  spec.wideLine = request.commandLine != nullptr ? WidenAcp(request.commandLine)
+                                                 : CommandLineOf(request.argv);
   return Run(spec, outLength, outExitCode);
 }
+
+namespace Utils {
 
 bool RunCommandAsync(const char* program, const char* parameters) {
   const char* fn = "Utils::RunCommandAsync";

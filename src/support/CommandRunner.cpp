@@ -1,7 +1,9 @@
-#include "support/CommandFailure.h"
+#include "support/CommandRunner.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "support/FileUtils.h"
 #include "support/ProcessUtils.h"
@@ -56,3 +58,56 @@ bool CommandOutput::Grow(const char* command, bool quiet) {
   capacity = static_cast<int32_t>(size);
   return true;
 }
+
+namespace {
+
+// The error number of a command line too long to run.
+#ifdef _WIN32
+constexpr int kCommandTooLong = 24;  // ERROR_BAD_LENGTH
+#else
+constexpr int kCommandTooLong = E2BIG;
+#endif
+
+}  // namespace
+
+namespace Utils {
+
+char* RunCommand(const char* commandLine, int32_t* outLength, bool mergeStderr,
+                 int32_t timeoutSeconds, int32_t* outExitCode, int32_t pipeSize, bool trace) {
+  const char* shown = commandLine != nullptr ? commandLine : "";
+  if (trace)
+    UTILS_TRACE(kTraceMethod, kRunCommandFn, "Enter method cmdLine = [%s]  timeout = %d seconds",
+                shown, timeoutSeconds);
+  if (outLength != nullptr) *outLength = 0;
+  // A longer line would have to be cut, which would run another command: refuse it.
+  if (commandLine == nullptr || strlen(commandLine) >= static_cast<size_t>(kCommandLineSize)) {
+    ReportCommandFailure(CommandFailure::kProcess, kCommandTooLong, shown, false);
+    return nullptr;
+  }
+  CommandRequest request;
+  request.commandLine = commandLine;
+  request.mergeStderr = mergeStderr;
+  request.timeoutSeconds = timeoutSeconds;
+  request.wantExitCode = outExitCode != nullptr;
+  request.pipeSize = pipeSize;
+  request.label = shown;
+  char* output = RunCaptured(request, outLength, outExitCode);
+  if (output != nullptr && trace) UTILS_TRACE(kTraceMethod, kRunCommandFn, "%s", "Exit method");
+  return output;
+}
+
+char* RunProgramCaptured(const char* const* argv, int32_t timeoutSeconds, int32_t* outLength,
+                         int32_t* outExitCode) {
+  if (outLength != nullptr) *outLength = 0;
+  if (argv == nullptr || argv[0] == nullptr) return nullptr;
+  CommandRequest request;
+  request.argv = argv;
+  request.mergeStderr = true;
+  request.timeoutSeconds = timeoutSeconds;
+  request.wantExitCode = true;
+  request.quiet = true;
+  request.label = argv[0];
+  return RunCaptured(request, outLength, outExitCode);
+}
+
+}  // namespace Utils
