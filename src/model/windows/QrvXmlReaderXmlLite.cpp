@@ -231,10 +231,10 @@ void AppendUtf8(uint32_t c, std::string* out) {
   }
 }
 
-// The (checked) text as UTF-8 for XmlLite, every character beyond ASCII in character data
-// and attribute values written as a character reference: some XmlLite versions corrupt a
-// multi-byte character that straddles their internal buffers, and references keep the input
-// ASCII. Names, comments, CDATA sections and processing instructions stay as they are.
+// The (checked) text as UTF-8 for XmlLite, every character from U+0080 to U+FFFF in
+// character data and attribute values written as a character reference: some XmlLite
+// versions corrupt a multi-byte character that straddles their internal buffers, and
+// references keep the input ASCII. Names, comments, CDATA sections and processing instructions stay as they are.
 std::string ForXmlLite(const std::wstring& text) {
   static const wchar_t* const kVerbatim[][2] = {{L"<!--", L"-->"}, {L"<![CDATA[", L"]]>"}, {L"<?", L"?>"}};
   std::string out;
@@ -269,7 +269,22 @@ std::string ForXmlLite(const std::wstring& text) {
     }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size())
       c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80 || (inTag && quote == 0)) {
+    size_t end = 0;
+    if (c == L'&' && (!inTag || quote != 0) && text.compare(i, 2, L"&#") == 0 &&
+        IsValidReference(text, i, &end)) {
+      // Some XmlLite versions cut a reference beyond U+FFFF to 16 bits: such a character is
+      // given as itself.
+      const bool hex = text[i + 2] == L'x';
+      const uint32_t value = static_cast<uint32_t>(
+          std::wcstoul(text.substr(i + (hex ? 3 : 2), end - i - (hex ? 4 : 3)).c_str(), nullptr,
+                       hex ? 16 : 10));
+      if (value > 0xFFFF) {
+        AppendUtf8(value, &out);
+        i = end - 1;
+        continue;
+      }
+    }
+    if (c < 0x80 || c > 0xFFFF || (inTag && quote == 0)) {
       AppendUtf8(c, &out);
     } else {
       char reference[16];
@@ -393,11 +408,11 @@ bool QrvXmlReader::Impl::Start(IXmlReader* reader, std::vector<std::string>* ope
   for (const std::string& t : texts) attributes.push_back(t.c_str());
   attributes.push_back(nullptr);
   handler->OnXmlStart(name.c_str(), attributes.data());
-  if (stopped) return false;
   if (empty) {
-    handler->OnXmlEnd(name.c_str());
+    handler->OnXmlEnd(name.c_str());  // one tag: its end comes even after a stop, as in expat
     return !stopped;
   }
+  if (stopped) return false;
   open->push_back(std::move(name));
   return true;
 }
