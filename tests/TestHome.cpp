@@ -2,9 +2,11 @@
 // application data, the registry file and npm's cache point into a fresh temporary directory,
 // so that no test (nor a program it starts) writes into the home or system folders of the
 // machine it runs on. The directory is removed when the test program ends; forked children
-// leave it alone.
+// leave it alone. (On Windows the shell folders and the registry are the system's own; only
+// the environment's folders are moved.)
 #ifdef _WIN32
 #include <process.h>
+#include <stdlib.h>
 #else
 #include <sys/types.h>
 #include <unistd.h>
@@ -14,30 +16,38 @@
 #include <filesystem>
 #include <string>
 
-#include "TestTempDir.h"
-
 namespace {
 
 #ifdef _WIN32
-// The Windows build reads its folders from the shell (the Wine prefix under Wine); the
-// variables are set all the same for the code that reads them.
-void SetVariable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
 int ProcessId() { return _getpid(); }
+void SetVariable(const char* name, const std::string& value) {
+  _putenv_s(name, value.c_str());
+}
+// A new directory below the system's temporary folder.
+std::string MakeTempDir() {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return {};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path dir =
+        base / ("qrv-home-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt));
+    if (std::filesystem::create_directory(dir, error)) return dir.string();
+  }
+  return {};
+}
 #else
+int ProcessId() { return getpid(); }
 void SetVariable(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
-int ProcessId() { return static_cast<int>(getpid()); }
+std::string MakeTempDir() {
+  char pattern[] = "/tmp/qrv-home-XXXXXX";
+  return mkdtemp(pattern) != nullptr ? pattern : "";
+}
 #endif
 
 class TestHome {
  public:
   TestHome() : m_owner(ProcessId()) {
-#ifdef _WIN32
-    m_dir = m_temp.Path();
-#else
-    char pattern[] = "/tmp/qrv-home-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    m_dir = pattern;
-#endif
+    m_dir = MakeTempDir();
     if (m_dir.empty()) return;
     std::filesystem::create_directories(m_dir + "/home");
     std::filesystem::create_directories(m_dir + "/common");
@@ -49,20 +59,15 @@ class TestHome {
     SetVariable("npm_config_cache", m_dir + "/npm-cache");
   }
   ~TestHome() {
-#ifndef _WIN32
     if (m_dir.empty() || ProcessId() != m_owner) return;
     std::error_code ignored;
     std::filesystem::remove_all(m_dir, ignored);
-#endif
   }
   TestHome(const TestHome&) = delete;
   TestHome& operator=(const TestHome&) = delete;
 
  private:
   int m_owner;
-#ifdef _WIN32
-  TestTempDir m_temp{"qrv-home"};  // no fork on Windows: removed with the object
-#endif
   std::string m_dir;
 };
 

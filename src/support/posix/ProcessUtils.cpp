@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CommandFailure.h"
 #include "support/FileUtils.h"
 #include "support/UtilsTrace.h"
 
@@ -32,7 +33,7 @@ namespace {
 constexpr int kDrainAfterKillMs = 2000;  // reading goes on this long after a time-out kill
 constexpr int kExitPollMs = 10;          // pause between exit checks while a time-out runs
 
-const char* const kFn = "Utils::RunCommand";
+const char* const kFn = kRunCommandFn;
 
 struct RunSpec {
   const char* const* argv = nullptr;
@@ -51,38 +52,10 @@ int64_t NowMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-enum class Failure { kPipe, kProcess, kMalloc, kRealloc, kRead };
+using Failure = CommandFailure;
 
-// A failure: one line on standard error (unless quiet) and a level-5 trace.
 void Report(const RunSpec& spec, Failure kind, int code) {
-  const char* cmd = spec.label;
-  switch (kind) {
-    case Failure::kPipe:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: CreatePipe failed with err %d for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "CreatePipe failed, err=%d for command [%s]", code, cmd);
-      break;
-    case Failure::kProcess:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: CreateProcess failed with err %d for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "CreateProcess failed, err=%d for command [%s]", code, cmd);
-      break;
-    case Failure::kMalloc:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: malloc %d bytes failed for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "malloc %d bytes failed for cmd [%s]", code, cmd);
-      break;
-    case Failure::kRealloc:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: QrvRealloc %d bytes failed for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "QrvRealloc %d bytes failed for cmd [%s]", code, cmd);
-      break;
-    case Failure::kRead:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: ReadFile failed with err %d for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "ReadFile failed, err=%d for command [%s]", code, cmd);
-      break;
-  }
+  ReportCommandFailure(kind, code, spec.label, spec.quiet);
 }
 
 int ExitCodeOf(int status) {
@@ -120,29 +93,7 @@ pid_t Spawn(const RunSpec& spec, int writeEnd, int* outError) {
   return error == 0 ? pid : -1;
 }
 
-// The output collected so far; Grow keeps room for one more read and the terminator.
-struct Output {
-  char* bytes = nullptr;
-  int32_t length = 0;
-  int32_t capacity = 0;
-
-  bool Grow(const RunSpec& spec) {
-    int64_t needed = static_cast<int64_t>(length) + Utils::kCommandReadSize + 1;
-    if (needed <= capacity) return true;
-    int64_t size = needed + Utils::kCommandGrowth;
-    if (size > INT32_MAX) size = needed;  // the last step below the 32-bit limit
-    void* grown = size > INT32_MAX ? nullptr
-                                   : Utils::QrvRealloc(bytes, static_cast<size_t>(size), true);
-    if (grown == nullptr) {
-      bytes = nullptr;  // freed by QrvRealloc
-      Report(spec, Failure::kRealloc, static_cast<int>(size > INT32_MAX ? INT32_MAX : size));
-      return false;
-    }
-    bytes = static_cast<char*>(grown);
-    capacity = static_cast<int32_t>(size);
-    return true;
-  }
-};
+using Output = CommandOutput;
 
 // Reads the pipe until the output ends. At the deadline (when there is one) the command's
 // group is killed and *timedOut set; reading then goes on briefly for what is buffered.
@@ -150,7 +101,7 @@ struct Output {
 bool ReadOutput(const RunSpec& spec, int fd, pid_t pid, int64_t deadline, Output& out,
                 bool* timedOut) {
   for (;;) {
-    if (!out.Grow(spec)) return false;
+    if (!out.Grow(spec.label, spec.quiet)) return false;
     int waitMs = -1;
     if (deadline > 0) {
       int64_t left = deadline - NowMs();
