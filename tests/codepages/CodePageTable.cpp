@@ -5,8 +5,10 @@
 // Windows build's table comes from the platform's converter; the two builds' tables are
 // compared line by line (diff) to find where they differ.
 //
-//   codepage_table OUTPUT
+//   codepage_table OUTPUT [CODEPAGE...]   (all code pages of the alias table by default)
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,8 @@ const std::vector<std::string>& SpecialSequences() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: codepage_table OUTPUT\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: codepage_table OUTPUT [CODEPAGE...]\n");
     return 2;
   }
   FILE* out = std::fopen(argv[1], "wb");
@@ -59,8 +61,11 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
+  std::set<int> only;
+  for (int i = 2; i < argc; ++i) only.insert(std::atoi(argv[i]));
   for (int32_t i = 0; i < kQrvCodePageIconvCount; ++i) {
     const int codePage = kQrvCodePageIconv[i].codePage;
+    if (!only.empty() && only.count(codePage) == 0) continue;
     if (const uint16_t* table = QrvCodePage::SingleByteTable(codePage)) {
       PrintSingleByte(out, codePage, table);
       continue;

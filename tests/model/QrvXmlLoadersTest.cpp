@@ -109,8 +109,15 @@ TEST(LoadFlatXml, MalformedInputAddsNothing) {
 TEST(LoadFlatXml, ExternalEntitiesAreNotRead) {
   const std::string doc = "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r><a>&e;</a></r>";
   QrvStringMap map;
-  ASSERT_TRUE(map.LoadFlatXml(doc.data(), static_cast<int32_t>(doc.size())));
+  // The Windows build refuses a document type declaration whole (nothing to expand then).
+  const bool loaded = map.LoadFlatXml(doc.data(), static_cast<int32_t>(doc.size()));
+#ifndef _WIN32
+  ASSERT_TRUE(loaded);
   EXPECT_STREQ(map.Get("a"), "");
+#else
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(map.Count(), 0);
+#endif
 }
 
 TEST(LoadFlatXml, EntityExpansionIsRefused) {
@@ -200,7 +207,13 @@ TEST(QrvStringMapVectorLoad, ErrorIsPrintedAndNothingAdded) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(records.LoadXml(doc.data(), static_cast<int32_t>(doc.size()), &names));
   std::string printed = testing::internal::GetCapturedStdout();
+#ifndef _WIN32
   EXPECT_EQ(printed, "Error: Line: 2  Char: 8 -- mismatched tag\ndata=" + doc + "\n");
+#else
+  // The column is where XmlLite noticed the fault.
+  EXPECT_EQ(printed.substr(0, 20), "Error: Line: 2  Char");
+  EXPECT_NE(printed.find("-- mismatched tag\ndata=" + doc + "\n"), std::string::npos);
+#endif
   EXPECT_EQ(records.Count(), 0);
   EXPECT_EQ(names.Count(), 0);
   EXPECT_FALSE(records.LoadXmlFile("/nonexistent/records.xml", &names));

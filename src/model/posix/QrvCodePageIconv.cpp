@@ -18,6 +18,10 @@ namespace {
 constexpr uint16_t kReplacement = 0xFFFD;  // what the platform writes for an undefined byte
 
 constexpr size_t kMaxCachedDescriptors = 16;  // code pages kept open per thread
+// glibc's "UTF-16" decoder keeps the byte order of the last byte-order mark it read through a
+// reset, so a text without a mark would be read in the order of an earlier text's mark: its
+// descriptors are opened for one call.
+constexpr int kByteOrderRememberingCodePage = 1200;
 
 // The descriptors a thread opened, one per code page, kept for its later conversions
 // (opening one costs more than converting a short body) and closed when the thread ends.
@@ -42,7 +46,7 @@ class DescriptorCache {
     }
     iconv_t cd = iconv_open(QrvCodePage::kIconvUtf16, name);
     if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
-    if (m_entries.size() < kMaxCachedDescriptors) {
+    if (m_entries.size() < kMaxCachedDescriptors && codePage != kByteOrderRememberingCodePage) {
       m_entries.push_back({codePage, cd});
     } else {
       *owned = true;

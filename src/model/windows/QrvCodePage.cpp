@@ -15,11 +15,12 @@
 
 #include "model/QrvCodePage.h"
 #include "model/SingleByteCodePages.h"
+#include "model/windows/Iso2022.h"
 
 namespace {
 
 constexpr uint16_t kReplacement = 0xFFFD;  // what the platform writes for an undefined byte
-constexpr int kUtf16 = 1200;               // "UTF-16": a byte-order mark, else big-endian
+constexpr int kUtf16 = 1200;               // "UTF-16": a byte-order mark, else little-endian
 constexpr int kUtf16Be = 1201;             // big-endian, a leading mark is a character
 
 static_assert(sizeof(wchar_t) == sizeof(uint16_t), "the platform's wide characters are UTF-16");
@@ -33,13 +34,13 @@ bool IsLowSurrogate(uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // unit it stops.
 int32_t Utf16BytesToUnits(int codePage, const uint8_t* in, int32_t length, uint16_t* out,
                           int32_t maxUnits) {
-  bool bigEndian = true;
+  bool bigEndian = codePage == kUtf16Be;
   int32_t i = 0;
   if (codePage == kUtf16 && length >= 2) {
     if (in[0] == 0xFE && in[1] == 0xFF) {
+      bigEndian = true;
       i = 2;
     } else if (in[0] == 0xFF && in[1] == 0xFE) {
-      bigEndian = false;
       i = 2;
     }
   }
@@ -73,6 +74,19 @@ int32_t Utf16BytesToUnits(int codePage, const uint8_t* in, int32_t length, uint1
     ++i;
   }
   return written;
+}
+
+// The code page the platform's converter reads for one it may lack (Wine lacks the EUC
+// numbers of the code pages it has under their older numbers).
+UINT PlatformCodePage(int codePage) {
+  const UINT cp = static_cast<UINT>(codePage);
+  if (IsValidCodePage(cp)) return cp;
+  switch (codePage) {
+    case 51932: return 20932;  // EUC-JP
+    case 51936: return 936;    // EUC-CN: GB2312 in its EUC form is part of GBK
+    case 51949: return 949;    // EUC-KR: KS X 1001 in its EUC form is part of UHC
+    default: return cp;
+  }
 }
 
 // The platform's table of one single-byte code page; false when it has none.
@@ -116,7 +130,9 @@ int32_t ToUtf16(int codePage, const char* bytes, int32_t length, uint16_t* out,
   if (codePage == kUtf16 || codePage == kUtf16Be)
     return Utf16BytesToUnits(codePage, reinterpret_cast<const uint8_t*>(bytes), length, out,
                              maxUnits);
-  const UINT cp = static_cast<UINT>(codePage);
+  const UINT cp = PlatformCodePage(codePage);
+  if (!IsValidCodePage(cp) && IsIso2022(codePage))
+    return Iso2022ToUtf16(codePage, bytes, length, out, maxUnits);
   const int needed = MultiByteToWideChar(cp, 0, bytes, length, nullptr, 0);
   if (needed <= 0) return 0;
   if (needed <= maxUnits)

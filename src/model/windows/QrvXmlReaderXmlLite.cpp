@@ -173,8 +173,9 @@ bool IsValidReference(const std::wstring& text, size_t i, size_t* end) {
 }
 
 // The characters and references of the whole text, outside comments, CDATA sections and
-// processing instructions for the references.
-bool CharactersAndReferencesValid(const std::wstring& text) {
+// processing instructions for the references; *endTags counts the end tags ("</").
+bool CharactersAndReferencesValid(const std::wstring& text, size_t* endTags) {
+  *endTags = 0;
   struct Section {
     const wchar_t* open;
     const wchar_t* close;
@@ -205,9 +206,93 @@ bool CharactersAndReferencesValid(const std::wstring& text) {
       skipped = true;
       break;
     }
-    if (!skipped) ++i;
+    if (skipped) continue;
+    if (c == L'<' && i + 1 < text.size() && text[i + 1] == L'/') ++*endTags;
+    ++i;
   }
   return true;
+}
+
+void AppendUtf8(uint32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The (checked) text as UTF-8 for XmlLite, every character from U+0080 to U+FFFF in
+// character data and attribute values written as a character reference: some XmlLite
+// versions corrupt a multi-byte character that straddles their internal buffers, and
+// references keep the input ASCII. Names, comments, CDATA sections and processing instructions stay as they are.
+std::string ForXmlLite(const std::wstring& text) {
+  static const wchar_t* const kVerbatim[][2] = {{L"<!--", L"-->"}, {L"<![CDATA[", L"]]>"}, {L"<?", L"?>"}};
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  bool inTag = false;
+  wchar_t quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c == L'<' && !inTag) {
+      size_t close = std::wstring::npos;
+      for (const auto& v : kVerbatim) {
+        if (text.compare(i, wcslen(v[0]), v[0]) != 0) continue;
+        const size_t at = text.find(v[1], i + wcslen(v[0]));
+        close = at == std::wstring::npos ? text.size() : at + wcslen(v[1]);
+        break;
+      }
+      if (close != std::wstring::npos) {
+        for (size_t k = i; k < close; ++k) {
+          uint32_t v = text[k];
+          if (v >= 0xD800 && v <= 0xDBFF && k + 1 < close)
+            v = 0x10000 + ((v - 0xD800) << 10) + (text[++k] - 0xDC00);
+          AppendUtf8(v, &out);
+        }
+        i = close - 1;
+        continue;
+      }
+      inTag = true;
+    } else if (inTag && quote == 0 && c == L'>') {
+      inTag = false;
+    } else if (inTag && (c == L'"' || c == L'\'')) {
+      quote = quote == 0 ? static_cast<wchar_t>(c) : (quote == c ? 0 : quote);
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size())
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    size_t end = 0;
+    if (c == L'&' && (!inTag || quote != 0) && text.compare(i, 2, L"&#") == 0 &&
+        IsValidReference(text, i, &end)) {
+      // Some XmlLite versions cut a reference beyond U+FFFF to 16 bits: such a character is
+      // given as itself.
+      const bool hex = text[i + 2] == L'x';
+      const uint32_t value = static_cast<uint32_t>(
+          std::wcstoul(text.substr(i + (hex ? 3 : 2), end - i - (hex ? 4 : 3)).c_str(), nullptr,
+                       hex ? 16 : 10));
+      if (value > 0xFFFF) {
+        AppendUtf8(value, &out);
+        i = end - 1;
+        continue;
+      }
+    }
+    if (c < 0x80 || c > 0xFFFF || (inTag && quote == 0)) {
+      AppendUtf8(c, &out);
+    } else {
+      char reference[16];
+      std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(c));
+      out += reference;
+    }
+  }
+  return out;
 }
 
 // The text of XmlLite's failures in the words of the POSIX build's reader.
@@ -257,7 +342,7 @@ struct QrvXmlReader::Impl {
   }
 
   void Parse();
-  void Walk(IXmlReader* reader, size_t maxNodes);
+  void Walk(IXmlReader* reader, size_t maxNodes, size_t endTags);
   bool Start(IXmlReader* reader, std::vector<std::string>* open);
 };
 
@@ -273,10 +358,14 @@ void QrvXmlReader::Impl::Parse() {
     if (end == std::wstring::npos) return Fail("unclosed token");
     text.erase(0, end + 2);
   }
-  if (!CharactersAndReferencesValid(text)) return Fail("not well-formed (invalid token)");
+  size_t endTags = 0;
+  if (!CharactersAndReferencesValid(text, &endTags))
+    return Fail("not well-formed (invalid token)");
+  // Some XmlLite versions fail an assertion on a stream without any markup.
+  if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) return Fail("no element found");
   // UTF-8 with its byte-order mark: XmlLite needs no encoding name of its own (and reads
   // UTF-8 more reliably than its other encodings).
-  const std::string utf8 = "\xEF\xBB\xBF" + ToUtf8(text.data(), static_cast<UINT>(text.size()));
+  const std::string utf8 = "\xEF\xBB\xBF" + ForXmlLite(text);
   ComPtr<IStream> stream;
   stream.p = SHCreateMemStream(reinterpret_cast<const BYTE*>(utf8.data()),
                                static_cast<UINT>(utf8.size()));
@@ -289,7 +378,7 @@ void QrvXmlReader::Impl::Parse() {
   // theirs.
   reader.p->SetProperty(XmlReaderProperty_MaxElementDepth, 0);
   if (FAILED(reader.p->SetInput(stream.p))) return Fail("out of memory");
-  Walk(reader.p, text.size() + 2);  // every node takes at least one character
+  Walk(reader.p, text.size() + 2, endTags);  // every node takes at least one character
 }
 
 // An element start: its events, and its end at once when it is empty. False to stop.
@@ -319,16 +408,17 @@ bool QrvXmlReader::Impl::Start(IXmlReader* reader, std::vector<std::string>* ope
   for (const std::string& t : texts) attributes.push_back(t.c_str());
   attributes.push_back(nullptr);
   handler->OnXmlStart(name.c_str(), attributes.data());
-  if (stopped) return false;
   if (empty) {
-    handler->OnXmlEnd(name.c_str());
+    handler->OnXmlEnd(name.c_str());  // one tag: its end comes even after a stop, as in expat
     return !stopped;
   }
+  if (stopped) return false;
   open->push_back(std::move(name));
   return true;
 }
 
-void QrvXmlReader::Impl::Walk(IXmlReader* reader, size_t maxNodes) {
+void QrvXmlReader::Impl::Walk(IXmlReader* reader, size_t maxNodes, size_t endTags) {
+  size_t endElements = 0;
   std::vector<std::string> open;
   bool rootDone = false;
   UINT lastLine = 0, lastColumn = 0;
@@ -357,6 +447,7 @@ void QrvXmlReader::Impl::Walk(IXmlReader* reader, size_t maxNodes) {
         reader->GetQualifiedName(&value, &length);
         const std::string name = ToUtf8(value, length);
         if (open.empty() || open.back() != name) return Fail("mismatched tag", reader);
+        ++endElements;
         open.pop_back();
         handler->OnXmlEnd(name.c_str());
         if (stopped) return Fail("parsing aborted");
@@ -386,7 +477,8 @@ void QrvXmlReader::Impl::Walk(IXmlReader* reader, size_t maxNodes) {
     std::snprintf(text, sizeof text, "XmlLite error 0x%08lX", static_cast<unsigned long>(hr));
     return Fail(text, reader);
   }
-  if (!open.empty()) return Fail("unclosed token", reader);
+  // Some XmlLite versions close the elements still open at the end of the input themselves.
+  if (!open.empty() || endElements != endTags) return Fail("no element found", reader);
   if (!rootDone) return Fail("no element found", reader);
 }
 
