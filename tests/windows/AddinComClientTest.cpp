@@ -241,4 +241,13 @@ TEST_F(AddinComClient, CarriesItsResources) {
   EXPECT_STREQ(version, L"6.4.3.8225");
 }
 
+// The address book's classes leave the module as they do the Linux one: members, the static
+// member and the tables other components of the product bind to.
+TEST_F(AddinComClient, ExportsTheAddressBookClasses) {
+  for (const char* symbol : {"_ZN14QrvXMLAddrBook4dirsE", "_ZTV14QrvXMLAddrBook", "_ZTV14QrvAddressBook",
+                             "_ZTI14QrvXMLAddrBook", "QrvReportCount", "QrvReportStatus"})
+    EXPECT_NE(GetProcAddress(m_module, symbol), nullptr) << symbol;
+  EXPECT_EQ(GetProcAddress(m_module, "_ZN14QrvXMLAddrBook4dirs"), nullptr);  // nothing else
+}
+
 }  // namespace
