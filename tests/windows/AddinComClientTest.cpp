@@ -247,7 +247,8 @@ TEST_F(AddinComClient, ExportsTheAddressBookClasses) {
   for (const char* symbol : {"_ZN14QrvXMLAddrBook4dirsE", "_ZTV14QrvXMLAddrBook", "_ZTV14QrvAddressBook",
                              "_ZTI14QrvXMLAddrBook", "QrvReportCount", "QrvReportStatus"})
     EXPECT_NE(GetProcAddress(m_module, symbol), nullptr) << symbol;
-  EXPECT_EQ(GetProcAddress(m_module, "_ZN14QrvXMLAddrBook4dirs"), nullptr);  // nothing else
+  // The module's own functions stay inside.
+  EXPECT_EQ(GetProcAddress(m_module, "_Z17CreateAddinObjectPK6QrvIidPPv"), nullptr);
 }
 
 }  // namespace
