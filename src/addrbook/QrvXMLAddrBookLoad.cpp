@@ -6,10 +6,12 @@
 // address could not be stored anyway), external entities are never loaded and the reader
 // refuses entity expansion attacks, and an element left open at the end of its line is dropped. Only regular files are read, so a
 // FIFO in the file's place cannot block the reader.
+#ifndef _WIN32
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "model/AsciiClass.h"
 #include "model/QrvXmlReader.h"
 #include "support/FileUtils.h"
+#include "support/NativeFiles.h"
 #include "support/QrvDirs.h"
 #include "support/QrvShimServices.h"
 
@@ -70,6 +73,30 @@ bool Utf8ToLatin1(char* text, size_t* length) {
   }
   *length = out;
   return true;
+}
+
+// The file at path when it is a regular file, open for reading, and its modification time
+// (nanoseconds since 1970, taken before reading: a change made while the file is read shows
+// at the next sync); null otherwise. On POSIX the file is opened without blocking before it
+// is examined, so a FIFO put in its place cannot hold the reader.
+FILE* OpenRegularFile(const char* path, int64_t* modTime) {
+#ifdef _WIN32
+  NativeFiles::FileInfo info;
+  if (!NativeFiles::StatPath(path, &info) || !info.isRegular) return nullptr;
+  *modTime = info.modSeconds * 1000000000 + info.modNanos;
+  return std::fopen(path, "rb");
+#else
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  FILE* file = nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (file = fdopen(fd, "rb")) == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  *modTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return file;
+#endif
 }
 
 // The book's handlers as the reader's events; the end handler depends on the merge mode.
@@ -233,16 +260,9 @@ bool QrvXMLAddrBook::parseBytes(void* reusable, const char* bytes, int32_t lengt
 
 void QrvXMLAddrBook::load(const char* path, AddAddressFlag mode) {
   if (path == nullptr) return;
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return;
-  struct stat st;
-  FILE* file = nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (file = fdopen(fd, "rb")) == nullptr) {
-    close(fd);
-    return;
-  }
-  // Taken before reading: a change made while the file is read shows at the next sync.
-  int64_t modTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  int64_t modTime = 0;
+  FILE* file = OpenRegularFile(path, &modTime);
+  if (file == nullptr) return;
   bool mainWasEmpty = m_addrHash->IsEmpty();
   if (mode == kAddReplace) m_replaceHash->Clear();
 

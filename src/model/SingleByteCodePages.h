@@ -2,7 +2,9 @@
 // through a table of 256 units; every other code page converts as a stream.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace QrvCodePage {
 
@@ -23,5 +25,10 @@ inline int SingleByteIndex(int codePage) {
     if (kSingleByteCodePages[i] == codePage) return static_cast<int>(i);
   return -1;
 }
+
+// Fills the 256 units of a single-byte code page as the platform's converter has them: from
+// the converter itself on Windows, from iconv corrected to the platform's tables on POSIX.
+// False when there is no converter for it. (SingleByteTable keeps each table once built.)
+bool BuildSingleByteTable(int codePage, std::array<uint16_t, 256>* table);
 
 }  // namespace QrvCodePage

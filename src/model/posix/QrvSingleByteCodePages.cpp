@@ -10,7 +10,6 @@
 #include <iconv.h>
 
 #include <array>
-#include <mutex>
 
 #include "model/QrvCodePage.h"
 #include "model/SingleByteCodePages.h"
@@ -18,8 +17,6 @@
 
 namespace {
 
-using QrvCodePage::kSingleByteCount;
-using QrvCodePage::SingleByteIndex;
 
 constexpr uint16_t kUndefined = 0xFFFD;  // a byte neither iconv nor the corrections define
 
@@ -170,8 +167,11 @@ uint16_t IconvByte(iconv_t cd, uint8_t byte) {
   return outLeft == sizeof out - sizeof out[0] ? out[0] : kUndefined;
 }
 
-// Fills the table; false when iconv has no converter for the code page.
-bool BuildTable(int codePage, std::array<uint16_t, 256>* table) {
+}  // namespace
+
+namespace QrvCodePage {
+
+bool BuildSingleByteTable(int codePage, std::array<uint16_t, 256>* table) {
   const char* name = QrvCodePage::IconvName(codePage);
   iconv_t cd = name ? iconv_open(QrvCodePage::kIconvUtf16, name) : reinterpret_cast<iconv_t>(-1);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
@@ -192,18 +192,5 @@ bool BuildTable(int codePage, std::array<uint16_t, 256>* table) {
   return true;
 }
 
-}  // namespace
-
-namespace QrvCodePage {
-
-const uint16_t* SingleByteTable(int codePage) {
-  static std::array<uint16_t, 256> tables[kSingleByteCount];
-  static bool available[kSingleByteCount];
-  static std::once_flag built[kSingleByteCount];
-  const int index = SingleByteIndex(codePage);
-  if (index < 0) return nullptr;
-  std::call_once(built[index], [index, codePage] { available[index] = BuildTable(codePage, &tables[index]); });
-  return available[index] ? tables[index].data() : nullptr;
-}
 
 }  // namespace QrvCodePage

@@ -8,9 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "model/QrvCodePage.h"
@@ -89,8 +87,11 @@ UINT PlatformCodePage(int codePage) {
   }
 }
 
-// The platform's table of one single-byte code page; false when it has none.
-bool BuildTable(int codePage, std::array<uint16_t, 256>* table) {
+}  // namespace
+
+namespace QrvCodePage {
+
+bool BuildSingleByteTable(int codePage, std::array<uint16_t, 256>* table) {
   if (!IsValidCodePage(static_cast<UINT>(codePage))) return false;
   for (int b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
@@ -102,20 +103,6 @@ bool BuildTable(int codePage, std::array<uint16_t, 256>* table) {
   return true;
 }
 
-}  // namespace
-
-namespace QrvCodePage {
-
-const uint16_t* SingleByteTable(int codePage) {
-  static std::array<uint16_t, 256> tables[kSingleByteCount];
-  static bool available[kSingleByteCount];
-  static std::once_flag built[kSingleByteCount];
-  const int index = SingleByteIndex(codePage);
-  if (index < 0) return nullptr;
-  std::call_once(built[index],
-                 [index, codePage] { available[index] = BuildTable(codePage, &tables[index]); });
-  return available[index] ? tables[index].data() : nullptr;
-}
 
 int32_t ToUtf16(int codePage, const char* bytes, int32_t length, uint16_t* out,
                 int32_t maxUnits) {
