@@ -197,6 +197,10 @@ class PhoneScanner {
   }
 
   void ResetNumber() {
+    // Between numbers (a run of letters) there is nothing to clear.
+    if (m_digitCount == 0 && m_dotGroups == 0 && m_groupValue == 0 && !m_afterLetterOrColon &&
+        !m_separatorPending && !m_formatted)
+      return;
     m_digitCount = 0;
     m_dotGroups = 0;
     m_groupValue = 0;
