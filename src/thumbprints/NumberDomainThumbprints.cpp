@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "analyzers/DocWords.h"
 #include "analyzers/UrlParts.h"
@@ -231,6 +233,7 @@ void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
 void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name) {
   const char* p = text.CStr();
   const int32_t length = text.Length();
+  std::unordered_map<std::string_view, std::string> domainOfWord;
   int32_t i = 0;
   while (i < length) {
     while (i < length && (p[i] == ' ' || p[i] == '\t' || p[i] == '\n')) ++i;
@@ -246,10 +249,17 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
     if (!(n >= 7 && std::memcmp(p + start, "http://", 7) == 0) &&
         !(n >= 8 && std::memcmp(p + start, "https://", 8) == 0))
       continue;
-    QrvString word(p + start, n);
-    std::unique_ptr<UrlParts> parts = ExtractRegisteredDomain(word);
-    if (parts && parts->domain && !parts->domain->domain.IsEmpty())
-      Add(map, std::string(name) + parts->domain->domain.CStr());
+    // Links repeat within a text: each distinct word is taken apart once.
+    const std::string_view word(p + start, static_cast<size_t>(n));
+    auto known = domainOfWord.find(word);
+    if (known == domainOfWord.end()) {
+      std::unique_ptr<UrlParts> parts = ExtractRegisteredDomain(QrvString(p + start, n));
+      std::string domain;
+      if (parts && parts->domain && !parts->domain->domain.IsEmpty())
+        domain = std::string(name) + parts->domain->domain.CStr();
+      known = domainOfWord.emplace(word, std::move(domain)).first;
+    }
+    if (!known->second.empty()) Add(map, known->second);
   }
 }
 
