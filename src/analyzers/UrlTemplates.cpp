@@ -147,11 +147,14 @@ bool QueryFieldsPresent(const UrlTemplate& tpl, const QrvStringMap& queryMap) {
   return true;
 }
 
-// The dot-separated labels of every template's name, kept beside the table by
+// Every template's name and its dot-separated labels, kept beside the table by
 // LoadUrlTemplates. A template applies only to a host whose last labels are its name, and
 // the host's labels are pieces of the URL text, so a text that lacks one label of every
-// name matches no template and is not taken apart.
+// name matches no template and is not taken apart. Without blank, control or zero bytes
+// (which trimming and the C-string comparison skip) the labels stand in the text joined by
+// their dots, so the whole name must be found there.
 struct NameLabels {
+  std::vector<std::string> whole;
   std::vector<std::vector<std::string>> names;
   int32_t tableCount = -1;  // the table's size when the labels were taken
 };
@@ -164,6 +167,7 @@ NameLabels& TemplateNameLabels() {
 void TakeNameLabels(const QrvSimpleHashTable& table) {
   NameLabels& labels = TemplateNameLabels();
   labels.names.clear();
+  labels.whole.clear();
   table.ForEach(
       [](const char* key, void*, void* user) {
         std::vector<std::string> pieces;
@@ -174,6 +178,7 @@ void TakeNameLabels(const QrvSimpleHashTable& table) {
           if (dot == std::string_view::npos) break;
           start = dot + 1;
         }
+        static_cast<NameLabels*>(user)->whole.emplace_back(name);
         static_cast<NameLabels*>(user)->names.push_back(std::move(pieces));
       },
       &labels);
@@ -185,6 +190,13 @@ bool MayMatchATemplate(const QrvString& urlText, const QrvSimpleHashTable& table
   const NameLabels& labels = TemplateNameLabels();
   if (labels.tableCount != table.Count()) return true;  // the table changed behind us
   const std::string_view text(urlText.CStr(), static_cast<size_t>(urlText.Length()));
+  const bool plain = std::none_of(text.begin(), text.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  if (plain) {
+    for (const std::string& name : labels.whole)
+      if (text.find(name) != std::string_view::npos) return true;
+    return false;
+  }
   for (const std::vector<std::string>& name : labels.names) {
     bool all = true;
     for (const std::string& label : name) all = all && text.find(label) != std::string_view::npos;
