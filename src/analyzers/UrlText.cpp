@@ -51,8 +51,8 @@ constexpr SchemePrefix kSchemes[] = {
 // Letters of a bare host are ASCII letters only: the bytes 192-255, letters to the word
 // scan, do not make a word of Latin-1 text look like a host name.
 bool IsBareHostByte(unsigned char c) {
-  return ascii::IsAlnum(c) || c == '#' || c == '%' || c == '&' || c == '-' || c == '.' ||
-         c == ';' || c == '_';
+  static const std::array<bool, 256> kBareHostBytes = MakeByteTable(ascii::IsAlnum, "#%&-.;_");
+  return kBareHostBytes[c];
 }
 
 // A dotted address from the first byte: digits, a '.' only after a digit; '/' or ':' ends it.
@@ -116,9 +116,9 @@ bool IsUrlByte(unsigned char c) {
 
 int FindUrlStart(const char* word, bool allowBare) {
   if (word == nullptr) return -1;
-  const bool h = word[0] == 'h' || word[0] == 'H';  // every scheme starts with "http"
-  for (const SchemePrefix& scheme : kSchemes)
-    if (h && StartsNoCase(word, scheme.text)) return scheme.result;
+  if (StartsNoCase(word, "http"))  // every scheme starts with it
+    for (const SchemePrefix& scheme : kSchemes)
+      if (StartsNoCase(word + 4, scheme.text + 4)) return scheme.result;
   if (!allowBare) return -1;
 
   if (StartsNoCase(word, "www.")) return 4;

@@ -105,6 +105,9 @@ class PhoneScanner {
         OnDigit(i, c);
       } else if (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F) {
         OnNumberEnd(i, c);
+        // The rest of a run of such bytes changes nothing: the number is closed, the run
+        // has its start, and no byte of it follows a digit.
+        while (i + 1 < m_length && IsRunByte(static_cast<unsigned char>(m_text[i + 1]))) ++i;
       } else if (c == '.') {
         OnDot();
       } else if (!OnOther(i, c)) {
@@ -117,6 +120,10 @@ class PhoneScanner {
   static constexpr int32_t kNoRun = -1;   // no run of letters or control bytes just before
   static constexpr int kNotDotted = -1;   // the digits can no longer be a dotted address
   static constexpr int kMaxAddressByte = 255;
+
+  static bool IsRunByte(unsigned char c) {
+    return c != '\0' && (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F);
+  }
 
   bool FollowsDigit(int32_t i) const { return i > 0 && ascii::IsDigit(m_text[i - 1]); }
   bool FollowsLetter(int32_t i) const { return i > 0 && ascii::IsAlpha(m_text[i - 1]); }

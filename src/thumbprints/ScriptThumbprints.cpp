@@ -57,6 +57,12 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   int32_t i = 0;
   while (text != nullptr && i < length) {
+    if (p[i] < 0x80 && !scriptRuns) {  // ASCII outside script runs: only the blank test
+      if (i + 1 >= length) break;      // the last character of a text is never examined
+      take(kAllNonBlank, p[i] > 32, i);
+      ++i;
+      continue;
+    }
     const int len = Utils::Utf8SequenceLength(p[i]);
     if (len == 0) {
       for (int k = 0; k < kParts; ++k) flush(k, i);
