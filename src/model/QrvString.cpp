@@ -159,12 +159,6 @@ bool QrvString::Grow(int32_t n, bool forAppend) {
   return grown;
 }
 
-const char* QrvString::CStr() const { return m_buffer != nullptr ? m_buffer : kEmpty; }
-
-char QrvString::CharAt(int32_t pos) const {
-  return (pos >= 0 && pos < m_length) ? m_buffer[pos] : 0;
-}
-
 void QrvString::SetCharAt(int32_t pos, char byte) {
   if (pos >= 0 && pos < m_length) {
     m_buffer[pos] = byte;
@@ -257,12 +251,9 @@ bool QrvString::Append(const QrvString& other) {
   return Append(other.m_buffer, n);
 }
 
-bool QrvString::AppendChar(char byte) {
-  // Growth is checked only when fewer than five bytes are left.
-  if (m_buffer == nullptr || m_length + 5 >= m_capacity) {
-    if (m_length >= INT32_MAX - 2) return false;
-    if (!Grow(m_length + 1, true)) return false;
-  }
+bool QrvString::AppendCharGrowing(char byte) {
+  if (m_length >= INT32_MAX - 2) return false;
+  if (!Grow(m_length + 1, true)) return false;
   m_buffer[m_length++] = byte;
   m_buffer[m_length] = 0;
   if (byte == 0) m_mayHoldZero = true;

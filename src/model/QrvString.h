@@ -37,14 +37,16 @@ class QrvString {
   // Access.
   int32_t Length() const { return m_length; }
   int32_t Capacity() const { return m_capacity; }
-  const char* CStr() const;  // never null
+  const char* CStr() const { return m_buffer != nullptr ? m_buffer : ""; }  // never null
   // May be null; the caller keeps within Length() (or Capacity() before SetLength).
   char* Buffer() {
     m_mayHoldZero = true;  // the caller may write any byte
     return m_buffer;
   }
   bool IsEmpty() const { return m_length == 0; }
-  char CharAt(int32_t pos) const;            // 0 outside [0, length)
+  char CharAt(int32_t pos) const {           // 0 outside [0, length)
+    return (pos >= 0 && pos < m_length) ? m_buffer[pos] : 0;
+  }
   void SetCharAt(int32_t pos, char byte);    // ignored outside [0, length)
   bool Reserve(int32_t n);                   // room for n characters (assignment growth)
   // Sets the length after writing into Buffer() directly; len must be < capacity.
@@ -61,7 +63,14 @@ class QrvString {
   bool Append(const char* text);
   bool Append(const char* bytes, int32_t length);
   bool Append(const QrvString& other);
-  bool AppendChar(char byte);
+  bool AppendChar(char byte) {
+    // Growth is checked only when fewer than five bytes are left.
+    if (m_buffer == nullptr || m_length + 5 >= m_capacity) return AppendCharGrowing(byte);
+    m_buffer[m_length++] = byte;
+    m_buffer[m_length] = 0;
+    if (byte == 0) m_mayHoldZero = true;
+    return true;
+  }
   bool AppendInt(int value);                 // "%d"
   bool AppendInt(int64_t value);             // 64-bit decimal
   bool AppendLatin1AsUtf8(const char* bytes, int32_t length);
@@ -142,6 +151,7 @@ class QrvString {
   static constexpr int32_t kInlineBytes = 26;  // buffers up to this size live in the object
 
   bool Grow(int32_t n, bool forAppend);
+  bool AppendCharGrowing(char byte);
   bool MoveToHeap(int64_t bytes);
   void Release();
   bool IsInline() const { return m_buffer == m_inline; }
