@@ -49,7 +49,7 @@ QrvString::QrvString(const char* bytes, int32_t length) {
   if (!Assign(bytes, length) && m_buffer == nullptr) Grow(kMinCapacity - 1, false);
 }
 
-QrvString::QrvString(const QrvString& other) { Assign(other.CStr(), other.m_length); }
+QrvString::QrvString(const QrvString& other) { Assign(other); }
 
 // Takes other's text (this string holds no heap block); other is left empty without a buffer.
 void QrvString::TakeFrom(QrvString& other) {
@@ -185,10 +185,14 @@ bool QrvString::Assign(const char* text) {
   }
   size_t n = std::strlen(text);
   if (n >= INT32_MAX) return false;
-  return Assign(text, static_cast<int32_t>(n));
+  return AssignBytes(text, static_cast<int32_t>(n), ZeroBytes::kNone);  // ends at its first zero
 }
 
 bool QrvString::Assign(const char* bytes, int32_t length) {
+  return AssignBytes(bytes, length, ZeroBytes::kUnknown);
+}
+
+bool QrvString::AssignBytes(const char* bytes, int32_t length, ZeroBytes zeros) {
   if (length < 0 || length >= INT32_MAX - 2 || (bytes == nullptr && length > 0)) return false;
   // The source may lie inside this string's own buffer: remember it as an offset.
   bool inside = m_buffer != nullptr && bytes >= m_buffer && bytes < m_buffer + m_capacity;
@@ -199,13 +203,17 @@ bool QrvString::Assign(const char* bytes, int32_t length) {
   if (length > 0) std::memmove(m_buffer, bytes, static_cast<size_t>(length));
   m_length = length;
   m_buffer[length] = 0;
-  m_mayHoldZero = length > 0 && std::memchr(m_buffer, 0, static_cast<size_t>(length)) != nullptr;
+  if (zeros == ZeroBytes::kUnknown)
+    m_mayHoldZero = length > 0 && std::memchr(m_buffer, 0, static_cast<size_t>(length)) != nullptr;
+  else
+    m_mayHoldZero = length > 0 && zeros == ZeroBytes::kMaybe;
   return true;
 }
 
 bool QrvString::Assign(const QrvString& other) {
   if (this == &other) return m_buffer != nullptr || Grow(0, false);
-  return Assign(other.CStr(), other.m_length);
+  return AssignBytes(other.CStr(), other.m_length,
+                     other.m_mayHoldZero ? ZeroBytes::kMaybe : ZeroBytes::kNone);
 }
 
 bool QrvString::AssignInt(int value) {
