@@ -18,6 +18,7 @@
 
 namespace {
 
+constexpr size_t kUsualFieldCount = 16;  // room reserved at once: most parts have fewer fields
 constexpr int32_t kCrCrWindow = 49;     // bytes after a lone CR searched for a field name
 constexpr int32_t kCrCrMinFollow = 52;  // the look-ahead runs only when this many follow
 
@@ -59,6 +60,7 @@ class Splitter {
       m_out.bodyStart = SkipLineBreak(0);
       return std::move(m_out);
     }
+    m_out.lines.reserve(kUsualFieldCount);
     while (m_i < m_n && !m_done) {
       assert(m_i >= m_fieldStart);
       if (m_inName) {
