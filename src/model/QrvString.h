@@ -148,7 +148,9 @@ class QrvString {
   void RemoveTrailingSlashes();
 
  private:
-  static constexpr int32_t kInlineBytes = 26;  // buffers up to this size live in the object
+  // Buffers up to this size live in the object: most header lines and values, words and
+  // keys fit, so they cost no allocation.
+  static constexpr int32_t kInlineBytes = 90;
 
   bool Grow(int32_t n, bool forAppend);
   bool AppendCharGrowing(char byte);
