@@ -27,11 +27,9 @@ bool IsWordStart(unsigned char c) {
   return IsAlnum(c) || c == '$' || c == '(' || c == '[' || c == '<' || c == '@' || c == '+';
 }
 
-bool IsWordByte(unsigned char c) {
-  static const std::array<bool, 256> kWordBytes =
-      MakeByteTable(IsAlnum, "-._':@/$(),?=&+%*;[]#<>");
-  return kWordBytes[c];
-}
+constexpr std::array<bool, 256> kWordBytes = MakeByteTable(IsAlnum, "-._':@/$(),?=&+%*;[]#<>");
+
+bool IsWordByte(unsigned char c) { return kWordBytes[c]; }
 
 // The prefixes start with a letter: a first byte that differs from it in more than case
 // rules the prefix out without the full comparison.

@@ -50,10 +50,9 @@ constexpr SchemePrefix kSchemes[] = {
 
 // Letters of a bare host are ASCII letters only: the bytes 192-255, letters to the word
 // scan, do not make a word of Latin-1 text look like a host name.
-bool IsBareHostByte(unsigned char c) {
-  static const std::array<bool, 256> kBareHostBytes = MakeByteTable(ascii::IsAlnum, "#%&-.;_");
-  return kBareHostBytes[c];
-}
+constexpr std::array<bool, 256> kBareHostBytes = MakeByteTable(ascii::IsAlnum, "#%&-.;_");
+
+bool IsBareHostByte(unsigned char c) { return kBareHostBytes[c]; }
 
 // A dotted address from the first byte: digits, a '.' only after a digit; '/' or ':' ends it.
 int DottedAddressStart(const char* word) {
@@ -108,11 +107,9 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 
 }  // namespace
 
-bool IsUrlByte(unsigned char c) {
-  static const std::array<bool, 256> kUrlBytes =
-      MakeByteTable(ascii::IsAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
-  return kUrlBytes[c];
-}
+constexpr std::array<bool, 256> kUrlBytes = MakeByteTable(ascii::IsAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
+
+bool IsUrlByte(unsigned char c) { return kUrlBytes[c]; }
 
 int FindUrlStart(const char* word, bool allowBare) {
   if (word == nullptr) return -1;

@@ -36,7 +36,6 @@ const char kEmpty[1] = {0};
 static_assert(kMinCapacity + 1 + kAssignSlack <= 26,
               "a new string and a short assigned one fit the object's inline room");
 
-QrvString::QrvString() { Grow(kMinCapacity - 1, false); }
 
 QrvString::QrvString(const char* text) {
   if (text == nullptr)
@@ -124,7 +123,8 @@ bool QrvString::MoveToHeap(int64_t bytes) {
 // n + 1 plus the slack of the current capacity; small buffers are 15 bytes. A capacity that
 // fits the inline room is served there (Capacity() still reports the figure above). A failed
 // reallocation frees the old buffer and leaves the string empty without a buffer.
-bool QrvString::Grow(int32_t n, bool forAppend) {
+bool QrvString::GrowSlow(int32_t n, bool forAppend) {
+  static_assert(kSmallCapacity == kMinCapacity, "a new empty string has the small capacity");
   if (n < 0) return false;
   const int64_t need = static_cast<int64_t>(n) + 1;
   if (need <= m_capacity && m_buffer != nullptr) return true;

@@ -23,7 +23,7 @@ class QrvStringVector;
 
 class QrvString {
  public:
-  QrvString();
+  QrvString() : m_capacity(kSmallCapacity), m_buffer(m_inline) { m_inline[0] = 0; }
   QrvString(const char* text);  // NOLINT(google-explicit-constructor): null gives empty
   QrvString(const char* bytes, int32_t length);
   QrvString(const QrvString& other);
@@ -151,8 +151,13 @@ class QrvString {
   // Buffers up to this size live in the object: most header lines and values, words and
   // keys fit, so they cost no allocation.
   static constexpr int32_t kInlineBytes = 90;
+  static constexpr int32_t kSmallCapacity = 15;  // the capacity of a new empty string
 
-  bool Grow(int32_t n, bool forAppend);
+  bool Grow(int32_t n, bool forAppend) {  // room for n characters; the common case inline
+    if (n >= 0 && static_cast<int64_t>(n) + 1 <= m_capacity && m_buffer != nullptr) return true;
+    return GrowSlow(n, forAppend);
+  }
+  bool GrowSlow(int32_t n, bool forAppend);
   bool AppendCharGrowing(char byte);
   // What an assignment knows of zero bytes in its source: none, perhaps some (the flag of
   // a source string, kept as it is), or nothing (the bytes are scanned).
