@@ -241,7 +241,8 @@ bool DocWords::ScanWord() {
       }
     }
     PhoneTokenBuffers phone;
-    if (BuildPhoneTokens(phone, base + w, &phoneConsumed, base + end)) {
+    // A phone number word starts with the digit 1; any other word gives no tokens.
+    if (base[w] == '1' && BuildPhoneTokens(phone, base + w, &phoneConsumed, base + end)) {
       std::memcpy(m_phoneFull, phone.full, sizeof m_phoneFull);
       std::memcpy(m_phoneArea, phone.area, sizeof m_phoneArea);
     } else {
