@@ -296,6 +296,12 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
   if (urlStart < 0) {
     const void* at = length > 1 ? std::memchr(word + 1, '@', static_cast<size_t>(length - 1)) : nullptr;
     if (at != nullptr) return AnalyzeWord(word, length, EMAILNAME_AND_DOMAIN);
+    // A bare URL (a scheme, "www.", a host name or a dotted address) holds a '.' or a ':'.
+    if (m_skipPlainWords && std::memchr(word, '.', static_cast<size_t>(length)) == nullptr &&
+        std::memchr(word, ':', static_cast<size_t>(length)) == nullptr) {
+      m_foundAsBare = false;
+      return;  // only WORD and SPACED_WORD tokens would follow
+    }
     std::memcpy(m_wordCopy, word, static_cast<size_t>(length));
     m_wordCopy[length] = '\0';
     m_foundAsBare = true;
