@@ -3,8 +3,10 @@
 # is meant to keep results: the plain table, --report-body and --json, in the capture and the
 # raw mode, over the shared corpus, the bundled samples and the message fuzz seeds.
 # usage: scripts/dump-outputs.sh QRV_BINARY OUT_DIR      then: diff -r OLD_DIR NEW_DIR
+# QRV_RUNNER, when set, is put before the program (cmake/wine-run.sh for qrv.exe).
 set -euo pipefail
 qrv=$(realpath "$1"); out=$2
+runner=(); [ -n "${QRV_RUNNER:-}" ] && runner=("$(realpath "$QRV_RUNNER")")
 cd "$(dirname "$0")/.."
 mkdir -p "$out"
 mapfile -t files < <( { ls -d ../shared/corpus/* data/samples/*.eml fuzz/seeds/mime_message/* 2>/dev/null; } \
@@ -13,7 +15,7 @@ for mode in capture raw; do
   flag=(); [ "$mode" = raw ] && flag=(--raw)
   for fmt in table report-body json; do
     fflag=(); [ "$fmt" = table ] || fflag=("--$fmt")
-    "$qrv" thumbprints "${flag[@]}" "${fflag[@]}" "${files[@]}" >"$out/$mode.$fmt" 2>"$out/$mode.$fmt.err" || true
+    "${runner[@]}" "$qrv" thumbprints "${flag[@]}" "${fflag[@]}" "${files[@]}" >"$out/$mode.$fmt" 2>"$out/$mode.$fmt.err" || true
   done
 done
 echo "dumped ${#files[@]} files into $out"

@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include "addin/DataDirShimServices.h"
 #include "capture/MapiCapture.h"
@@ -26,6 +29,24 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+#ifdef _WIN32
+// Messages are bytes: files are read without the C library's text-mode translation.
+constexpr int kReadFlags = O_RDONLY | O_BINARY;
+
+// The directory of the running program file (in the ANSI code page, as the C library's file
+// calls take it); empty when it cannot be found.
+std::string ProgramDir(const char*) {
+  char* path = nullptr;
+  if (::_get_pgmptr(&path) != 0 || path == nullptr) return std::string();
+  const std::string file(path);
+  const size_t slash = file.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+void SetEnvironment(const char* name, const char* value) { ::_putenv_s(name, value); }
+#else
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+
 // The directory of the running program file; empty when it cannot be found.
 std::string ProgramDir(const char* argv0) {
   char path[PATH_MAX];
@@ -40,6 +61,9 @@ std::string ProgramDir(const char* argv0) {
   const size_t slash = file.rfind('/');
   return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }
+
+void SetEnvironment(const char* name, const char* value) { ::setenv(name, value, 1); }
+#endif
 
 // Reads the whole descriptor into bytes: straight into a buffer sized from the file (one
 // byte more, so that the end of a regular file is seen without growing); pipes and growing
@@ -89,7 +113,7 @@ void UseProgramDataDir(const char* argv0) {
   for (const char* relative : {"/../share/quorvane", "/data"}) {
     const std::string candidate = dir + relative;
     if (IsDirectory(candidate)) {
-      ::setenv("QRV_DATA_DIR", candidate.c_str(), 1);
+      SetEnvironment("QRV_DATA_DIR", candidate.c_str());
       return;
     }
   }
@@ -97,7 +121,7 @@ void UseProgramDataDir(const char* argv0) {
 
 bool DataDirForRun(const std::string& requested, std::string& dataDir, std::string& error) {
   if (!requested.empty()) {
-    ::setenv("QRV_DATA_DIR", requested.c_str(), 1);  // the analyzers read it too
+    SetEnvironment("QRV_DATA_DIR", requested.c_str());  // the analyzers read it too
     dataDir = requested;
   } else {
     const char* env = std::getenv("QRV_DATA_DIR");
@@ -123,7 +147,7 @@ std::unique_ptr<COutlookShimServices> MakeCommandLineServices(const std::string&
 
 bool ReadInputBytes(const std::string& path, std::string& bytes, std::string& error) {
   if (path == "-") return ReadAll(STDIN_FILENO, bytes, error);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), kReadFlags);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "apps/AppSupport.h"
 #include "apps/CommandLine.h"
 #include "apps/Subcommand.h"
@@ -78,6 +83,12 @@ QrvSubcommand::QrvSubcommand(const char* name_, const char* summary_, QrvSubcomm
 }
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Tables, report bodies and messages are bytes: no line-end translation on the standard
+  // streams, so the output is the same file on every platform.
+  ::_setmode(::_fileno(stdin), _O_BINARY);
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+#endif
   if (argc < 2) {
     Usage(stderr);
     return kExitUsage;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/AddinSession.h"
+#include "apps/posix/AddinSession.h"
 #include "apps/CommandLine.h"
 #include "apps/Subcommand.h"
 #include "platform/ComponentAbi.h"

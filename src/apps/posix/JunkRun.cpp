@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "addin/COutlookShimServices.h"
-#include "apps/AddinSession.h"
+#include "apps/posix/AddinSession.h"
 #include "apps/AppSupport.h"
 #include "apps/CommandLine.h"
 #include "apps/Subcommand.h"

@@ -1,5 +1,5 @@
 // A run of the stand-in with the add-in loaded (see AddinSession.h).
-#include "apps/AddinSession.h"
+#include "apps/posix/AddinSession.h"
 
 #include <limits.h>
 #include <unistd.h>
