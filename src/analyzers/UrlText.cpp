@@ -148,6 +148,13 @@ bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, 
   int32_t o = 0;
   for (int32_t i = 0; i < len;) {
     assert(o <= i);
+    const char plain = src[i];
+    if (plain != '%' && plain != '&' && plain != '$' && plain != ' ') {
+      // Neither an escape, a reference, a marked byte nor a blank: kept or marked as such.
+      dst[o++] = IsUrlByte(static_cast<unsigned char>(plain)) ? plain : '~';
+      ++i;
+      continue;
+    }
     char byte;
     int32_t last;  // the source position the marker looks at
     int value = 0;
