@@ -31,6 +31,19 @@ int64_t AppendSlack(int32_t capacity) {
 
 const char kEmpty[1] = {0};
 
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes from p, each in 0x01..limit (limit 0x7E or 0x7F): copied as they are by the
+// conversions below, so a block of them is copied at once.
+bool PlainBlock(const unsigned char* p, bool upTo7E) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  const bool zero = ((x - kLowBits) & ~x & kHighBits) != 0;
+  const bool high = ((upTo7E ? (x | (x + kLowBits)) : x) & kHighBits) != 0;
+  return !zero && !high;
+}
+
 }  // namespace
 
 static_assert(kMinCapacity + 1 + kAssignSlack <= 26,
@@ -296,7 +309,14 @@ bool QrvString::AppendLatin1AsUtf8(const char* bytes, int32_t length) {
     return AppendLatin1AsUtf8(copy.m_buffer, length);
   }
   char* out = m_buffer + m_length;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
   for (int32_t i = 0; i < length; ++i) {
+    while (i + 8 <= length && PlainBlock(in + i, false)) {
+      std::memcpy(out, in + i, 8);
+      out += 8;
+      i += 8;
+    }
+    if (i >= length) break;
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0) m_mayHoldZero = true;
     if (b < 0x80) {
@@ -350,6 +370,12 @@ bool QrvString::AppendUtf8AsLatin1(const char* bytes, int32_t length) {
   int32_t i = 0;
   char* out = m_buffer + m_length;
   while (i < length) {
+    while (i + 8 <= length && PlainBlock(in + i, true)) {
+      std::memcpy(out, in + i, 8);
+      out += 8;
+      i += 8;
+    }
+    if (i >= length) break;
     unsigned char b = in[i];
     if (b < 0x7F) {
       if (b == 0) m_mayHoldZero = true;
