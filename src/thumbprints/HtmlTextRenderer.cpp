@@ -110,6 +110,14 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
       m_pos = end - 1;
       continue;
     }
+    if (m_state == kDoubleQuoted && !m_commentJustEnded && b != '"') {
+      // The rest of a quoted attribute value goes into the tag text up to its quote.
+      int32_t end = m_pos;
+      for (; end < length && m_input[end] != '"'; ++end) AppendTag(Normalise(m_input[end]));
+      m_previous = m_input[end - 1];
+      m_pos = end - 1;
+      continue;
+    }
     // A comment between two letters or digits splits a word to hide it from filters.
     if (m_commentJustEnded) {
       if (ascii::IsAlnum(m_beforeTag) && ascii::IsAlnum(b)) {
