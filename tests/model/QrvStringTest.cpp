@@ -79,7 +79,8 @@ TEST(QrvStringGrowth, FailedAllocationEmptiesTheString) {
   EXPECT_STREQ(s.CStr(), "again");
 
   QrvFailNextAllocations(1);
-  QrvString failed("construct a text longer than the room inside the object");
+  // A text longer than the room inside the object.
+  QrvString failed(std::string(200, 'x').c_str());
   EXPECT_STREQ(failed.CStr(), "");
   QrvFailNextAllocations(0);
 }
