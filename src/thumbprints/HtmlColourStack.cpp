@@ -82,11 +82,10 @@ int32_t HtmlColourStack::FindNearest(const char* name) const {
 void HtmlColourStack::PopTo(int32_t index) {
   if (index < 0) return;
   for (int32_t i = m_entries.Count() - 1; i >= index; --i) {
+    // A name whose last entry goes keeps its (empty) list: the next element of that name
+    // reuses it instead of allocating again.
     auto it = m_positions.find(NameAt(i));
-    if (it != m_positions.end()) {
-      it->second.pop_back();
-      if (it->second.empty()) m_positions.erase(it);
-    }
+    if (it != m_positions.end() && !it->second.empty()) it->second.pop_back();
     m_entries.RemoveRange(i, 1);
   }
 }
