@@ -95,7 +95,7 @@ void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
   QrvString& value = field->value;
   value.Assign(line + v, length - v);
   value.Trim();
-  if (mimetext::StartsWithNoCase(line, length, "Content-Type: ") &&
+  if ((line[0] | 0x20) == 'c' && mimetext::StartsWithNoCase(line, length, "Content-Type: ") &&
       mimetext::StartsWithNoCase(value, "text/") &&
       !mimetext::StartsWithNoCase(value, "text/html")) {
     const int32_t semicolon = value.Find(';');
