@@ -2,7 +2,8 @@
 # The Windows program must print the same tables as the Linux one: runs both over the shared
 # corpus, the bundled samples and the message seeds (plain table, --report-body and --json,
 # through the capture and raw) and compares every output byte for byte. Messages on standard
-# error are shown when they differ but do not fail the check (system error texts differ).
+# error are shown when they differ but do not fail the check (system error texts differ; the
+# Windows console's line ends are ignored).
 # usage: scripts/compare-windows.sh LINUX_QRV WINDOWS_QRV_EXE [WORK_DIR]
 set -euo pipefail
 linux=$(realpath "$1"); windows=$(realpath "$2")
@@ -15,11 +16,14 @@ status=0
 for out in "$work"/linux/*; do
   name=$(basename "$out")
   case "$name" in
-    *.err) cmp -s "$out" "$work/windows/$name" || { echo "note: $name differs"; diff "$out" "$work/windows/$name" | head -10; } ;;
+    *.err) if ! tr -d '\r' <"$work/windows/$name" | cmp -s "$out" -; then
+             echo "note: $name differs"
+             tr -d '\r' <"$work/windows/$name" | diff "$out" - | head -10 || true
+           fi ;;
     *) if cmp -s "$out" "$work/windows/$name"; then
          echo "same: $name ($(wc -c <"$out") bytes)"
        else
-         echo "DIFFERENT: $name"; diff "$out" "$work/windows/$name" | head -20; status=1
+         echo "DIFFERENT: $name"; diff "$out" "$work/windows/$name" | head -20 || true; status=1
        fi ;;
   esac
 done

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include "addin/DataDirShimServices.h"
@@ -36,9 +37,10 @@ constexpr int kReadFlags = O_RDONLY | O_BINARY;
 // The directory of the running program file (in the ANSI code page, as the C library's file
 // calls take it); empty when it cannot be found.
 std::string ProgramDir(const char*) {
-  char* path = nullptr;
-  if (::_get_pgmptr(&path) != 0 || path == nullptr) return std::string();
-  const std::string file(path);
+  char path[MAX_PATH];
+  const DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return std::string();
+  const std::string file(path, n);
   const size_t slash = file.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }

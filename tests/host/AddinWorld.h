@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../support/TempEnv.h"
-#include "host/AddinLoader.h"
-#include "host/MaildirStore.h"
-#include "host/OutlookHost.h"
+#include "host/posix/AddinLoader.h"
+#include "host/posix/MaildirStore.h"
+#include "host/posix/OutlookHost.h"
 #include "net/ReportSink.h"
 #include "platform/ComponentAbi.h"
 #include "platform/Registry.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/MaildirStore.h"
+#include "host/posix/MaildirStore.h"
 
 namespace {
 

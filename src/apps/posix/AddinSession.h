@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "apps/CommandLine.h"
-#include "host/AddinLoader.h"
-#include "host/OutlookHost.h"
+#include "host/posix/AddinLoader.h"
+#include "host/posix/OutlookHost.h"
 
 // The options of every command that runs the host with the add-in.
 inline constexpr QrvOption kStoreOption = {

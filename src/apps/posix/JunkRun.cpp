@@ -16,7 +16,7 @@
 #include "apps/AppSupport.h"
 #include "apps/CommandLine.h"
 #include "apps/Subcommand.h"
-#include "host/MaildirStore.h"
+#include "host/posix/MaildirStore.h"
 #include "model/QrvHashTable.h"
 #include "model/QrvMessage.h"
 #include "net/Deployment.h"

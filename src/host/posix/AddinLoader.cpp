@@ -1,5 +1,5 @@
 // Add-in loading (see AddinLoader.h).
-#include "host/AddinLoader.h"
+#include "host/posix/AddinLoader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/HostMapiMessage.h"
-#include "host/MaildirStore.h"
-#include "host/OutlookHost.h"
+#include "host/posix/HostMapiMessage.h"
+#include "host/posix/MaildirStore.h"
+#include "host/posix/OutlookHost.h"
 #include "host/MessageFileOpen.h"
 #include "platform/MessagePropertyStore.h"
 

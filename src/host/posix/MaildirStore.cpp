@@ -1,5 +1,5 @@
 // Maildir stores (see MaildirStore.h).
-#include "host/MaildirStore.h"
+#include "host/posix/MaildirStore.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The stand-in's command bars (see HostCommandBars.h).
-#include "host/HostCommandBars.h"
+#include "host/posix/HostCommandBars.h"
 
 #include "support/ShellOpen.h"
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostCommandBars.h"
-#include "host/HostObject.h"
+#include "host/posix/HostCommandBars.h"
+#include "host/posix/HostObject.h"
 
 class HostApplication;
 class HostItems;

@@ -1,6 +1,6 @@
 // QrvMapiProp over the message property store (see HostMapiMessage.h). The add-in is another
 // module: every result is a malloc'd block it frees, and nothing of ours escapes a call.
-#include "host/HostMapiMessage.h"
+#include "host/posix/HostMapiMessage.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostObject.h"
+#include "host/posix/HostObject.h"
 
 // What a front end shows of a control.
 struct ControlView {

@@ -1,5 +1,5 @@
 // The host objects' common machinery (see HostObject.h).
-#include "host/HostObject.h"
+#include "host/posix/HostObject.h"
 
 #include <new>
 
