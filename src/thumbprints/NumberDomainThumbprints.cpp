@@ -237,30 +237,39 @@ void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
   PhoneScanner(p, length, map).Run();
 }
 
+// Words are separated by spaces, tabs and line feeds; a word in angle brackets counts
+// without them. Only words starting with "http://" or "https://" are links, so the scan
+// goes from one "http" to the next and looks at the word around it only when the "http"
+// starts it (or follows its opening '<').
 void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name) {
-  const char* p = text.CStr();
-  const int32_t length = text.Length();
+  const std::string_view all(text.CStr(), static_cast<size_t>(text.Length()));
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
   std::unordered_map<std::string_view, std::string> domainOfWord;
-  int32_t i = 0;
-  while (i < length) {
-    while (i < length && (p[i] == ' ' || p[i] == '\t' || p[i] == '\n')) ++i;
-    int32_t start = i;
-    while (i < length && p[i] != ' ' && p[i] != '\t' && p[i] != '\n') ++i;
-    if (i == start) break;
-    int32_t end = i;
-    if (end - start >= 2 && p[start] == '<' && p[end - 1] == '>') {
-      ++start;
-      --end;
+  size_t from = 0;
+  for (size_t at = all.find("http"); at != std::string_view::npos; at = all.find("http", from)) {
+    size_t start = at;
+    if (at > 0 && !isBlank(all[at - 1])) {
+      if (all[at - 1] != '<' || (at > 1 && !isBlank(all[at - 2]))) {
+        from = at + 1;  // inside a word: not its start
+        continue;
+      }
+      start = at - 1;
     }
-    const int32_t n = end - start;
-    if (!(n >= 7 && std::memcmp(p + start, "http://", 7) == 0) &&
-        !(n >= 8 && std::memcmp(p + start, "https://", 8) == 0))
-      continue;
+    size_t end = at;
+    while (end < all.size() && !isBlank(all[end])) ++end;
+    from = end;
+    size_t first = start, last = end;
+    if (last - first >= 2 && all[first] == '<' && all[last - 1] == '>') {
+      ++first;
+      --last;
+    }
+    const std::string_view word = all.substr(first, last - first);
+    if (word.substr(0, 7) != "http://" && word.substr(0, 8) != "https://") continue;
     // Links repeat within a text: each distinct word is taken apart once.
-    const std::string_view word(p + start, static_cast<size_t>(n));
     auto known = domainOfWord.find(word);
     if (known == domainOfWord.end()) {
-      std::unique_ptr<UrlParts> parts = ExtractRegisteredDomain(QrvString(p + start, n));
+      std::unique_ptr<UrlParts> parts =
+          ExtractRegisteredDomain(QrvString(word.data(), static_cast<int32_t>(word.size())));
       std::string domain;
       if (parts && parts->domain && !parts->domain->domain.IsEmpty())
         domain = std::string(name) + parts->domain->domain.CStr();
