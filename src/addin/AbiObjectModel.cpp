@@ -96,7 +96,7 @@ class SinkAdapter final : public ComponentObject<QrvDispatch> {
   // The host holds it: it counts as an object of the module, which stays loaded meanwhile.
   explicit SinkAdapter(outlook::EventSink* sink) : m_sink(sink) { ++g_moduleObjects; }
   ~SinkAdapter() override { --g_moduleObjects; }
-  HRESULT Invoke(const char* member, int32_t kind, const QrvVariant* args, int32_t argCount,
+  HRESULT QRV_COMCALL Invoke(const char* member, int32_t kind, const QrvVariant* args, int32_t argCount,
                  QrvVariant* result, QrvExcepInfo* excep) override;
 
  private:
@@ -326,7 +326,7 @@ class DispApplication : public Disp<outlook::Application> {
   Ref<outlook::Clipboard> Clipboard() override { return GetObject<DispClipboard>("Clipboard"); }
 };
 
-HRESULT SinkAdapter::Invoke(const char* member, int32_t, const QrvVariant* args, int32_t argCount,
+HRESULT QRV_COMCALL SinkAdapter::Invoke(const char* member, int32_t, const QrvVariant* args, int32_t argCount,
                             QrvVariant* result, QrvExcepInfo* excep) {
   if (result != nullptr) *result = AbiEmpty();
   if (excep != nullptr) *excep = QrvExcepInfo{nullptr, nullptr};

@@ -1,52 +1,23 @@
-// The add-in module's entry points: the class factory of the add-in object, the unload test,
-// registration (Registration.cpp) and the report outcomes a front end may read. Only the
-// component ABI crosses here: every C++ exception stays inside, every failure is an HRESULT.
+// The add-in module's entry points: the class factory of the add-in object (AddinObject.h),
+// the unload test, registration (Registration.cpp) and the report outcomes a front end may
+// read. Only the component ABI crosses here: every C++ exception stays inside, every failure
+// is an HRESULT. On Windows the factory is the platform's class factory (the ABI's calling
+// convention and ids of IUnknown and IClassFactory are the platform's there).
 #include <atomic>
-#include <new>
 
-#include "addin/AbiObjectModel.h"
+#include "addin/AddinObject.h"
 #include "addin/ModuleObjects.h"
-#include "addin/OutlookAddin.h"
 #include "net/ReportOutcomes.h"
 #include "net/Thread.h"
 #include "platform/ComponentAbi.h"
-#include "platform/ComponentObject.h"
 
 namespace {
 
 std::atomic<int32_t> g_locks{0};  // LockServer count and factory references
 
-// The add-in object as the host sees it: the connection interface over COutlookAddin.
-class CAddinObject final : public ComponentObject<QrvExtensibility> {
- public:
-  CAddinObject() { ++g_moduleObjects; }
-  ~CAddinObject() override { --g_moduleObjects; }
-  HRESULT OnConnection(QrvDispatch* application, int32_t, QrvDispatch*, void*) override {
-    try {
-      return m_addin.OnConnection(WrapApplication(application));
-    } catch (...) {  // nothing may cross the boundary
-      return E_UNEXPECTED;
-    }
-  }
-  HRESULT OnDisconnection(int32_t, void*) override {
-    try {
-      return m_addin.OnDisconnection();
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
-  }
-  HRESULT OnAddInsUpdate(void*) override { return S_OK; }
-  HRESULT OnStartupComplete(void*) override { return S_OK; }
-  HRESULT OnBeginShutdown(void*) override { return S_OK; }
-
- private:
-  bool Answers(const QrvIid& iid) const override { return iid == kIidExtensibility; }
-  COutlookAddin m_addin;
-};
-
 class CAddinFactory : public QrvClassFactory {
  public:
-  HRESULT QueryInterface(const QrvIid* iid, void** out) override {
+  HRESULT QRV_COMCALL QueryInterface(const QrvIid* iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (iid == nullptr || !(*iid == kIidUnknown || *iid == kIidClassFactory)) return E_NOINTERFACE;
@@ -55,19 +26,15 @@ class CAddinFactory : public QrvClassFactory {
     return S_OK;
   }
   // The factory is static: its references only keep the module loaded.
-  uint32_t AddRef() override { return static_cast<uint32_t>(++g_locks); }
-  uint32_t Release() override { return static_cast<uint32_t>(--g_locks); }
-  HRESULT CreateInstance(QrvUnknown* outer, const QrvIid* iid, void** out) override {
+  uint32_t QRV_COMCALL AddRef() override { return static_cast<uint32_t>(++g_locks); }
+  uint32_t QRV_COMCALL Release() override { return static_cast<uint32_t>(--g_locks); }
+  HRESULT QRV_COMCALL CreateInstance(QrvUnknown* outer, const QrvIid* iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (outer != nullptr) return static_cast<HRESULT>(0x80040110);  // CLASS_E_NOAGGREGATION
-    auto* object = new (std::nothrow) CAddinObject();
-    if (object == nullptr) return E_OUTOFMEMORY;
-    HRESULT hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
+    return CreateAddinObject(iid, out);
   }
-  HRESULT LockServer(int32_t lock) override {
+  HRESULT QRV_COMCALL LockServer(int32_t lock) override {
     if (lock) {
       ++g_locks;
     } else {
@@ -83,7 +50,7 @@ CAddinFactory g_factory;
 
 extern "C" {
 
-HRESULT DllGetClassObject(const QrvIid* clsid, const QrvIid* iid, void** out) {
+HRESULT QRV_COMCALL DllGetClassObject(const QrvIid* clsid, const QrvIid* iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   QrvIid ours{};
@@ -94,7 +61,7 @@ HRESULT DllGetClassObject(const QrvIid* clsid, const QrvIid* iid, void** out) {
 
 // S_OK when no object, no lock and no thread of the module is left; a report still in
 // flight runs the module's code and keeps it loaded.
-HRESULT DllCanUnloadNow() {
+HRESULT QRV_COMCALL DllCanUnloadNow() {
   bool idle = g_moduleObjects.load() == 0 && g_locks.load() == 0 && Thread::LiveCount() == 0;
   return idle ? S_OK : S_FALSE;
 }

@@ -163,7 +163,7 @@ class QRV_ADDRBOOK_API QrvXMLAddrBook : public QrvAddressBook {
  private:
   void copyEntriesFrom(const QrvXMLAddrBook& other);
   void endElement(const char* name, AddAddressFlag mode);
-  // parser: an expat parser to reset and reuse (from load), or null for a new one.
+  // parser: the reader of load's lines, reset and reused, or null for a new one.
   bool parseBytes(void* parser, const char* bytes, int32_t length, AddAddressFlag mode);
   void discardParsedEntry();
   static void retainDirs();

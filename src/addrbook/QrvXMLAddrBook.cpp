@@ -1,8 +1,9 @@
 // The XML address book: construction and copies, the shared layout, merging entries,
 // queries and updates, and writing emailaddr.xml.
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -20,8 +21,11 @@
 #include "model/HeaderFields.h"
 #include "model/QrvTrace.h"
 #include "model/TransferEncodings.h"
+#ifndef _WIN32
 #include "platform/PosixIo.h"
+#endif
 #include "support/FileUtils.h"
+#include "support/NativeFiles.h"
 #include "support/QrvDirs.h"
 
 namespace {
@@ -36,6 +40,31 @@ constexpr int32_t kWriteRetries = 3;          // four attempts to move the new f
 const char* const kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n";
 const char* const kAddrFormat =
     "<addr e=\"%d\" w=\"%d\" d=\"%d\" l=\"%d\" o=\"%d\" s=\"%d\" r=\"%d\" t=\"%d\">";
+
+// Creates path (it must not exist) holding content, committed to the disk; false (with the
+// platform's error in the trace) when any step fails.
+bool WriteNewFile(const char* path, const std::string& content) {
+#ifdef _WIN32
+  const NativeFiles::Handle file = NativeFiles::CreateExclusive(path);
+  if (file == NativeFiles::kNoFile) {
+#else
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+#endif
+    QrvVLog(kTraceWarning, "QrvXMLAddrBook::writeAddrBook: cannot create [%s], error %d", path,
+            NativeFiles::LastError());
+    return false;
+  }
+#ifdef _WIN32
+  const bool written = NativeFiles::WriteAll(file, content.data(), content.size()) &&
+                       NativeFiles::Sync(file);
+  NativeFiles::Close(file);
+  return written;
+#else
+  bool written = WriteAll(fd, content) && fsync(fd) == 0;
+  return close(fd) == 0 && written;
+#endif
+}
 
 std::mutex g_dirsLock;
 int g_bookCount = 0;  // books alive; the shared layout lives while it is positive
@@ -336,22 +365,15 @@ bool QrvXMLAddrBook::writeAddrBook(const char* path) {
   QrvString temp(path);
   temp.Append(".");
   temp.Append(unique);
-  int fd = open(temp.CStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    QrvVLog(kTraceWarning, "QrvXMLAddrBook::writeAddrBook: cannot create [%s], error %d",
-            temp.CStr(), errno);
-    return false;
-  }
-  bool written = WriteAll(fd, content) && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
-  if (!written || !Utils::MoveFileWithRetries(temp.CStr(), path, kWriteRetries)) {
+  if (!WriteNewFile(temp.CStr(), content) ||
+      !Utils::MoveFileWithRetries(temp.CStr(), path, kWriteRetries)) {
     QrvVLog(kTraceWarning, "QrvXMLAddrBook::writeAddrBook: cannot write [%s], error %d", path,
-            errno);
-    unlink(temp.CStr());
+            NativeFiles::LastError());
+    std::remove(temp.CStr());
     return false;
   }
-  struct stat st;
-  if (stat(path, &st) != 0) return false;
+  NativeFiles::FileInfo info;
+  if (!NativeFiles::StatPath(path, &info)) return false;
   m_dirty = false;
   return true;
 }

@@ -1,25 +1,30 @@
-// Reading emailaddr.xml: line by line, each line parsed by expat as a document of its own.
+// Reading emailaddr.xml: line by line, each line parsed by the project's XML reader as a
+// document of its own.
 //
 // The file is untrusted. Bounds: a line is at most 999 bytes (a longer line is skipped
 // whole), the character data of one element at most kMaxElementText bytes (a longer
-// address could not be stored anyway), external entities are never loaded and expat's
-// amplification limits bound internal ones, and an element left open at the end of its line is dropped. Only regular files are read, so a
+// address could not be stored anyway), external entities are never loaded and the reader
+// refuses entity expansion attacks, and an element left open at the end of its line is dropped. Only regular files are read, so a
 // FIFO in the file's place cannot block the reader.
-#include <expat.h>
+#ifndef _WIN32
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "addrbook/QrvAddrBook.h"
 #include "addrbook/XmlAddrHash.h"
 #include "model/AsciiClass.h"
+#include "model/QrvXmlReader.h"
 #include "support/FileUtils.h"
+#include "support/NativeFiles.h"
 #include "support/QrvDirs.h"
 #include "support/QrvShimServices.h"
 
@@ -69,6 +74,51 @@ bool Utf8ToLatin1(char* text, size_t* length) {
   *length = out;
   return true;
 }
+
+// The file at path when it is a regular file, open for reading, and its modification time
+// (nanoseconds since 1970, taken before reading: a change made while the file is read shows
+// at the next sync); null otherwise. On POSIX the file is opened without blocking before it
+// is examined, so a FIFO put in its place cannot hold the reader.
+FILE* OpenRegularFile(const char* path, int64_t* modTime) {
+#ifdef _WIN32
+  NativeFiles::FileInfo info;
+  if (!NativeFiles::StatPath(path, &info) || !info.isRegular) return nullptr;
+  *modTime = info.modSeconds * 1000000000 + info.modNanos;
+  return std::fopen(path, "rb");
+#else
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  FILE* file = nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (file = fdopen(fd, "rb")) == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  *modTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return file;
+#endif
+}
+
+// The book's handlers as the reader's events; the end handler depends on the merge mode.
+struct LineEvents : QrvXmlHandler {
+  void* book = nullptr;
+  void (*start)(void*, const char*, const char**) = nullptr;
+  void (*end)(void*, const char*) = nullptr;
+  void (*text)(void*, const char*, int) = nullptr;
+
+  void OnXmlStart(const char* name, const char** attributes) override {
+    start(book, name, attributes);
+  }
+  void OnXmlEnd(const char* name) override { end(book, name); }
+  void OnXmlText(const char* bytes, int32_t length) override { text(book, bytes, length); }
+};
+
+// A reader for the lines of one file: reset for each line (cheaper than a new one per line).
+// The file holds ISO-8859-1 whatever a line declares.
+struct LineReader {
+  LineEvents events;
+  QrvXmlReader reader{&events, "ISO-8859-1"};
+};
 
 }  // namespace
 
@@ -185,21 +235,23 @@ bool QrvXMLAddrBook::parse(const char* text, AddAddressFlag mode) {
 // new one per line of the file).
 bool QrvXMLAddrBook::parseBytes(void* reusable, const char* bytes, int32_t length,
                                 AddAddressFlag mode) {
-  XML_Parser parser = static_cast<XML_Parser>(reusable);
-  if (parser == nullptr)
-    parser = XML_ParserCreate("ISO-8859-1");
-  else if (XML_ParserReset(parser, "ISO-8859-1") != XML_TRUE)
+  std::unique_ptr<LineReader> own;
+  LineReader* line = static_cast<LineReader*>(reusable);
+  if (line == nullptr) {
+    own.reset(new (std::nothrow) LineReader);
+    line = own.get();
+  } else if (!line->reader.Reset()) {
     return false;
-  if (parser == nullptr) return false;
-  XML_SetUserData(parser, this);
-  XML_EndElementHandler end = &endElementNew;
-  if (mode == kAddOverwrite) end = &endElementOverwrite;
-  else if (mode == kAddRepair) end = &endElementRepair;
-  else if (mode == kAddReplace) end = &endElementReplace;
-  XML_SetElementHandler(parser, &startElement, end);
-  XML_SetCharacterDataHandler(parser, &text);
-  bool ok = XML_Parse(parser, bytes, length, XML_TRUE) == XML_STATUS_OK;
-  if (reusable == nullptr) XML_ParserFree(parser);
+  }
+  if (line == nullptr || !line->reader.Ok()) return false;
+  line->events.book = this;
+  line->events.start = &startElement;
+  line->events.text = &text;
+  line->events.end = &endElementNew;
+  if (mode == kAddOverwrite) line->events.end = &endElementOverwrite;
+  else if (mode == kAddRepair) line->events.end = &endElementRepair;
+  else if (mode == kAddReplace) line->events.end = &endElementReplace;
+  bool ok = line->reader.Feed(bytes, length, true);
   discardParsedEntry();
   return ok;
 }
@@ -208,27 +260,20 @@ bool QrvXMLAddrBook::parseBytes(void* reusable, const char* bytes, int32_t lengt
 
 void QrvXMLAddrBook::load(const char* path, AddAddressFlag mode) {
   if (path == nullptr) return;
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return;
-  struct stat st;
-  FILE* file = nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (file = fdopen(fd, "rb")) == nullptr) {
-    close(fd);
-    return;
-  }
-  // Taken before reading: a change made while the file is read shows at the next sync.
-  int64_t modTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  int64_t modTime = 0;
+  FILE* file = OpenRegularFile(path, &modTime);
+  if (file == nullptr) return;
   bool mainWasEmpty = m_addrHash->IsEmpty();
   if (mode == kAddReplace) m_replaceHash->Clear();
 
-  XML_Parser parser = XML_ParserCreate("ISO-8859-1");
+  std::unique_ptr<LineReader> parser(new (std::nothrow) LineReader);
   char line[kLineSize];
   int32_t length = 0;
   bool tooLong = false;
   for (;;) {
     int c = getc(file);
     if (c == EOF || c == '\n') {
-      if (!tooLong && length > 0 && parser != nullptr) parseBytes(parser, line, length, mode);
+      if (!tooLong && length > 0 && parser != nullptr) parseBytes(parser.get(), line, length, mode);
       length = 0;
       tooLong = false;
       if (c == EOF) break;
@@ -240,7 +285,6 @@ void QrvXMLAddrBook::load(const char* path, AddAddressFlag mode) {
       tooLong = true;
   }
   fclose(file);
-  if (parser != nullptr) XML_ParserFree(parser);
 
   if (mode == kAddReplace && (mainWasEmpty || !m_replaceHash->IsEmpty())) {
     m_swapHash = m_addrHash;

@@ -5,8 +5,6 @@
 // wraps modulo 2^32 instead of overflowing.
 #include "analyzers/IpAddressClasses.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 
 #include "model/AsciiClass.h"
 #include "model/QrvXmlParserEx.h"
+#include "support/NativeFiles.h"
 #include "support/SystemUtils.h"
 
 namespace {
@@ -44,9 +43,7 @@ struct PrivateIpList {
   std::string path;  // empty: the default path
   bool loaded = false;
   bool present = false;
-  struct timespec mtime = {};
-  off_t size = 0;
-  ino_t inode = 0;
+  NativeFiles::FileInfo file;  // modification time, size and identity when last read
   std::vector<std::string> addresses;
 };
 
@@ -77,18 +74,16 @@ class PrivateIpReader : public QrvXmlParserEx {
 // last seen; a missing file gives an empty list.
 void Refresh(PrivateIpList& list) {
   std::string path = list.path.empty() ? DefaultPath() : list.path;
-  struct stat st = {};
-  bool present = ::stat(path.c_str(), &st) == 0;
+  NativeFiles::FileInfo info;
+  const bool present = NativeFiles::StatPath(path.c_str(), &info);
   if (list.loaded && present == list.present &&
-      (!present || (st.st_mtim.tv_sec == list.mtime.tv_sec &&
-                    st.st_mtim.tv_nsec == list.mtime.tv_nsec && st.st_size == list.size &&
-                    st.st_ino == list.inode)))
+      (!present || (info.modSeconds == list.file.modSeconds &&
+                    info.modNanos == list.file.modNanos && info.size == list.file.size &&
+                    info.fileNumber == list.file.fileNumber)))
     return;
   list.loaded = true;
   list.present = present;
-  list.mtime = present ? st.st_mtim : timespec{};
-  list.size = present ? st.st_size : 0;
-  list.inode = present ? st.st_ino : 0;
+  list.file = present ? info : NativeFiles::FileInfo{};
   list.addresses.clear();
   if (!present) return;
   FILE* file = std::fopen(path.c_str(), "rb");

@@ -1,7 +1,15 @@
-// Perl-compatible regular expressions through PCRE2: compiled without option flags,
-// searched unanchored, first match only, numbered captures. The compiled code and the match
-// data are owned by the object (RAII); a compiled expression is read-only and may be
-// searched from several threads at once (each search uses its own match data).
+// Perl-compatible regular expressions: compiled without option flags, searched unanchored,
+// first match only, numbered captures. PCRE2 in the POSIX build (posix/Pcre2Regex.cpp); the
+// Windows build has no PCRE2 and reads the same expressions as the C++ library's ECMAScript
+// expressions (windows/Pcre2RegexStd.cpp), which take the plain syntax of the URL templates
+// (groups, alternatives, classes, escapes, greedy and lazy quantifiers, ^ and $) with the
+// same results but not the rest of PCRE's: lookbehind, atomic groups, possessive
+// quantifiers, named groups, inline options such as (?i), back-references, \A \z \Z \G
+// \K \h \R, \p{...}, \Q...\E, recursion, conditionals and comments are refused as
+// invalid there; '.' does not match a carriage return there, and '$' matches only at the
+// very end (PCRE's also before a final newline).
+// The compiled code is owned by the object (RAII); a compiled expression is read-only and
+// may be searched from several threads at once (each search uses its own match data).
 #pragma once
 
 #include <cstdint>
@@ -31,7 +39,7 @@ class Pcre2Regex {
   bool Search(const QrvString& subject, std::vector<QrvString>& captures) const;
 
  private:
-  struct Code;  // the compiled pcre2_code
+  struct Code;  // the compiled expression of the build's engine
   Code* m_code = nullptr;
   int32_t m_captureCount = 0;
   std::string m_error;

@@ -90,7 +90,7 @@ bool ReadPlainText(IMessage* item, std::string* plain) {
   std::unique_ptr<IStream> stream;
   HRESULT hr = item->OpenPropertyStream(PR_BODY_W, 0, 0, &stream);
   if (Failed(hr) || !stream) {
-    LOG_ERROR("IMAPISession::OpenEntry to get PR_BODY failed with error = %d.", hr);
+    LOG_ERROR("IMAPISession::OpenEntry to get PR_BODY failed with error = %d.", static_cast<int>(hr));
     return false;
   }
   std::string bytes = ReadStream(stream.get(), kBodyBufferStart);
@@ -103,21 +103,21 @@ void SyncRtf(IMessage* item) {
   SPropValue mask;
   HRESULT hr = HrGetOneProp(item, PR_STORE_SUPPORT_MASK, &mask);
   if (hr != S_OK) {
-    LOG_DEVINFO("HrGetOneProp to get PR_STORE_SUPPORT_MASK failed with error = %d.", hr);
+    LOG_DEVINFO("HrGetOneProp to get PR_STORE_SUPPORT_MASK failed with error = %d.", static_cast<int>(hr));
     return;
   }
   if (static_cast<uint32_t>(mask.l) & STORE_RTF_OK) return;
   SPropValue inSync;
   hr = HrGetOneProp(item, PR_RTF_IN_SYNC, &inSync);
   if (hr != S_OK) {
-    LOG_DEVINFO("HrGetOneProp to get PR_RTF_IN_SYNC failed with error = %d.", hr);
+    LOG_DEVINFO("HrGetOneProp to get PR_RTF_IN_SYNC failed with error = %d.", static_cast<int>(hr));
     return;
   }
   if (inSync.l) return;
   bool updated = false;
   hr = item->RTFSync(RTF_SYNC_BODY_CHANGED, &updated);
   if (Failed(hr) || !updated) {
-    LOG_DEVINFO("RTFSync call failed with error = %d.", hr);
+    LOG_DEVINFO("RTFSync call failed with error = %d.", static_cast<int>(hr));
     return;
   }
   item->SaveChanges(0);
@@ -135,7 +135,7 @@ bool ReadHtml(IMessage* item, int rtfCodePage, std::string* html) {
   std::unique_ptr<IStream> rtfStream;
   hr = WrapCompressedRTFStream(compressed.get(), 0, &rtfStream);
   if (Failed(hr) || !rtfStream) {
-    LOG_ERROR("WrapCompressedRTFStream call failed with error = %d.", hr);
+    LOG_ERROR("WrapCompressedRTFStream call failed with error = %d.", static_cast<int>(hr));
     return false;
   }
   std::string rtf = CutAtZero(ReadStream(rtfStream.get(), kBodyBufferStart));

@@ -1,20 +1,15 @@
-// Conversion of bytes in a Windows code page to UTF-16 (the platform's MultiByteToWideChar)
-// through glibc iconv. A table maps each code page the alias table names to an iconv
-// encoding; a code page without an entry cannot be converted.
+// Conversion of bytes in a Windows code page to UTF-16: the platform's MultiByteToWideChar
+// in the Windows build (windows/QrvCodePage.cpp), glibc iconv corrected to the platform's
+// tables elsewhere (posix/). The alias table names, for each code page it knows, the iconv
+// encoding that decodes it; a code page without an entry cannot be converted on either.
 #pragma once
 
 #include <cstdint>
 
 namespace QrvCodePage {
 
-// The iconv name of UTF-16 in the host's byte order, the form the conversions write.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-inline constexpr const char* kUtf16Host = "UTF-16LE";
-#else
-inline constexpr const char* kUtf16Host = "UTF-16BE";
-#endif
-
-// The iconv name of a code page, or null when there is none.
+// The iconv name of a code page, or null when there is none (the code page is then not
+// converted by either build).
 const char* IconvName(int codePage);
 
 // The 256 UTF-16 units of the bytes of a single-byte code page, as the platform's converter

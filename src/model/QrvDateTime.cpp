@@ -10,6 +10,7 @@
 
 #include <strings.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -59,18 +60,39 @@ void FillFromTm(QrvDateTime& d, const std::tm& tm) {
   d.yearDay = tm.tm_yday;
 }
 
+// The C library's broken-down form of t, as UTC or as local time; false when it has none.
+bool BreakDown(std::time_t t, bool local, std::tm* tm) {
+#ifdef _WIN32
+  return (local ? localtime_s(tm, &t) : gmtime_s(tm, &t)) == 0;
+#else
+  return (local ? localtime_r(&t, tm) : gmtime_r(&t, tm)) != nullptr;
+#endif
+}
+
+// Seconds the local clock is ahead of UTC at t (0 when the library cannot tell).
+int64_t LocalOffsetSeconds(std::time_t t) {
+  std::tm tm{};
+  if (!BreakDown(t, true, &tm)) return 0;
+#ifdef _WIN32
+  const std::time_t asUtc = _mkgmtime(&tm);
+  return asUtc == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(asUtc - t);
+#else
+  return tm.tm_gmtoff;
+#endif
+}
+
 }  // namespace
 
 void QrvDateTime::SetFromSecondsUtc(int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
-  if (gmtime_r(&t, &tm) != nullptr) FillFromTm(*this, tm);
+  if (BreakDown(t, false, &tm)) FillFromTm(*this, tm);
 }
 
 void QrvDateTime::SetFromSecondsLocal(int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
-  if (localtime_r(&t, &tm) != nullptr) FillFromTm(*this, tm);
+  if (BreakDown(t, true, &tm)) FillFromTm(*this, tm);
 }
 
 void QrvDateTime::SetNowUtc() { SetFromSecondsUtc(static_cast<int64_t>(std::time(nullptr))); }
@@ -115,18 +137,14 @@ bool parseMailDate(const char* text, int64_t* outSeconds) {
 namespace Utils {
 
 int64_t GetTimeMillisUtc() {
-  std::timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 int64_t GetTimeMillisLocal() {
-  std::timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  const std::time_t t = ts.tv_sec;
-  const int64_t offset = localtime_r(&t, &tm) != nullptr ? tm.tm_gmtoff : 0;
-  return (static_cast<int64_t>(ts.tv_sec) + offset) * 1000 + ts.tv_nsec / 1000000;
+  const int64_t millis = GetTimeMillisUtc();
+  const std::time_t t = static_cast<std::time_t>(millis / 1000);
+  return millis + LocalOffsetSeconds(t) * 1000;
 }
 
 void FormatTimeMillis(int64_t millis, QrvString& out) {

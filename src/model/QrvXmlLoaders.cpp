@@ -1,12 +1,10 @@
-// XML loaders of the hash tables and of QrvStringMapVector, on top of expat.
+// XML loaders of the hash tables and of QrvStringMapVector, on top of the project's XML reader.
 //
-// Every input here is untrusted (data files, configuration, identity file). expat bounds
-// what the document can do: no external entities are loaded, and its amplification guard
-// stops entity expansion attacks. What a loader collects is bounded by the document itself.
+// Every input here is untrusted (data files, configuration, identity file). The reader bounds
+// what the document can do: no external entities are loaded, and entity expansion attacks
+// are refused. What a loader collects is bounded by the document itself.
 // A loader first collects its entries and commits them only once the whole document parsed,
 // so a malformed document leaves the table (or vector) as it was.
-#include <expat.h>
-
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -21,6 +19,7 @@
 #include "model/QrvString.h"
 #include "model/QrvTrace.h"
 #include "model/QrvVector.h"
+#include "model/QrvXmlReader.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ constexpr size_t kReadBlockSize = 8192;  // files are fed to the parser in block
 
 // One parse of one document; subclasses receive the events with the element depth
 // (1 is the document element).
-class XmlLoad {
+class XmlLoad : private QrvXmlHandler {
  public:
   XmlLoad() = default;
   XmlLoad(const XmlLoad&) = delete;
@@ -45,47 +44,25 @@ class XmlLoad {
   int m_depth = 0;
 
  private:
-  struct ParserFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-  };
-  using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
-  Parser Create();
-
-  static void XMLCALL Start(void* user, const XML_Char* name, const XML_Char** attributes) {
-    auto* self = static_cast<XmlLoad*>(user);
-    ++self->m_depth;
-    self->OnStart(name, attributes);
+  void OnXmlStart(const char* name, const char** attributes) override {
+    ++m_depth;
+    OnStart(name, attributes);
   }
-  static void XMLCALL End(void* user, const XML_Char* name) {
-    auto* self = static_cast<XmlLoad*>(user);
-    self->OnEnd(name);
-    --self->m_depth;
+  void OnXmlEnd(const char* name) override {
+    OnEnd(name);
+    --m_depth;
   }
-  static void XMLCALL Text(void* user, const XML_Char* text, int length) {
-    static_cast<XmlLoad*>(user)->OnText(text, length);
-  }
+  void OnXmlText(const char* text, int32_t length) override { OnText(text, length); }
 };
-
-XmlLoad::Parser XmlLoad::Create() {
-  Parser parser(XML_ParserCreate(nullptr));
-  if (parser) {
-    XML_SetUserData(parser.get(), this);
-    XML_SetElementHandler(parser.get(), Start, End);
-    XML_SetCharacterDataHandler(parser.get(), Text);
-  }
-  return parser;
-}
 
 bool XmlLoad::ParseText(const char* text, int32_t length, bool printError) {
   if (text == nullptr || length < 0) return false;
-  Parser parser = Create();
-  if (!parser) return false;
-  if (XML_Parse(parser.get(), text, length, 1) == XML_STATUS_OK) return true;
+  QrvXmlReader reader(this);
+  if (!reader.Ok()) return false;
+  if (reader.Feed(text, length, true)) return true;
   if (printError) {
-    std::printf("Error: Line: %d  Char: %d -- %s\n",
-                static_cast<int>(XML_GetCurrentLineNumber(parser.get())),
-                static_cast<int>(XML_GetCurrentColumnNumber(parser.get())),
-                XML_ErrorString(XML_GetErrorCode(parser.get())));
+    std::printf("Error: Line: %d  Char: %d -- %s\n", static_cast<int>(reader.ErrorLine()),
+                static_cast<int>(reader.ErrorColumn()), reader.ErrorText());
     std::printf("data=%.*s\n", static_cast<int>(length), text);
   }
   return false;
@@ -98,22 +75,20 @@ bool XmlLoad::ParseFile(const char* path) {
     QrvVLog(kTraceWarning, "XML loader: cannot open %s", path);
     return false;
   }
-  Parser parser = Create();
-  if (!parser) return false;
+  QrvXmlReader reader(this);
+  if (!reader.Ok()) return false;
   char block[kReadBlockSize];
   for (;;) {
     size_t n = std::fread(block, 1, sizeof block, file.get());
     if (n == 0) break;
-    if (XML_Parse(parser.get(), block, static_cast<int>(n), 0) != XML_STATUS_OK) {
-      QrvVLog(kTraceWarning, "XML loader: %s line %d: %s", path,
-              static_cast<int>(XML_GetCurrentLineNumber(parser.get())),
-              XML_ErrorString(XML_GetErrorCode(parser.get())));
-      return false;
-    }
+    if (!reader.Feed(block, static_cast<int32_t>(n), false)) break;
   }
   if (std::ferror(file.get())) return false;
   // The final empty block closes the document.
-  return XML_Parse(parser.get(), block, 0, 1) == XML_STATUS_OK;
+  if (!reader.Failed() && reader.Feed(block, 0, true)) return true;
+  QrvVLog(kTraceWarning, "XML loader: %s line %d: %s", path,
+          static_cast<int>(reader.ErrorLine()), reader.ErrorText());
+  return false;
 }
 
 // Entries waiting for the end of a successful parse; a missing value stands for null.

@@ -1,12 +1,11 @@
-// QrvXmlParserEx: the element stack and the expat callbacks.
+// QrvXmlParserEx: the element stack and the reader's events.
 //
-// Bounds: expat checks well-formedness and guards against entity expansion; this class
+// Bounds: the reader checks well-formedness and refuses entity expansion attacks; this class
 // keeps one record per open element, so it refuses documents nested deeper than
 // kMaxDepth elements (the parse stops there with an error trace) to keep the memory of the
 // element paths, which grows with the square of the depth, small.
 #include "model/QrvXmlParserEx.h"
 
-#include <expat.h>
 #include <strings.h>
 
 #include <climits>
@@ -14,6 +13,7 @@
 
 #include "model/AsciiClass.h"
 #include "model/QrvTrace.h"
+#include "model/QrvXmlReader.h"
 
 #define QRV_XML_TRACE(level, format, ...) \
   QrvVLog(level, "%s(%d): " format, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
@@ -84,21 +84,22 @@ bool xmlTag::getAttrBool(const char* attrName, bool fallback) const {
   return value;
 }
 
-// The expat callbacks; the user data is the parser object.
-struct QrvXmlParserEx::Expat {
-  static void XMLCALL Text(void* user, const XML_Char* data, int length) {
-    auto* self = static_cast<QrvXmlParserEx*>(user);
+// The reader's events, passed on to the parser object.
+struct QrvXmlParserEx::Events : QrvXmlHandler {
+  explicit Events(QrvXmlParserEx* parser) : self(parser) {}
+  QrvXmlParserEx* self;
+
+  void OnXmlText(const char* data, int32_t length) override {
     QRV_XML_TRACE(kTraceProgress, "xmlText() ...");
     self->characterData(data, length);
   }
 
-  static void XMLCALL Begin(void* user, const XML_Char* name, const XML_Char** attrs) {
-    auto* self = static_cast<QrvXmlParserEx*>(user);
+  void OnXmlStart(const char* name, const char** attrs) override {
     QRV_XML_TRACE(kTraceProgress, "xmlBeginElement() [%s]", name != nullptr ? name : "<null name>");
     if (static_cast<int32_t>(self->m_stack.size()) >= kMaxDepth) {
       QRV_XML_TRACE(kTraceError, "xmlBeginElement() document nested deeper than %d elements",
                     kMaxDepth);
-      XML_StopParser(self->m_expat, XML_FALSE);
+      self->m_reader->Stop();
       return;
     }
     auto tag = std::make_unique<xmlTag>();
@@ -107,14 +108,13 @@ struct QrvXmlParserEx::Expat {
     tag->path.AppendChar('/');
     tag->path.Append(name);
     tag->depth = static_cast<int32_t>(self->m_stack.size()) + 1;
-    for (const XML_Char** a = attrs; a != nullptr && a[0] != nullptr && a[1] != nullptr; a += 2)
+    for (const char** a = attrs; a != nullptr && a[0] != nullptr && a[1] != nullptr; a += 2)
       tag->attributes[a[0]] = a[1];
     self->m_stack.push_back(std::move(tag));
     self->beginElement(self->m_stack.back().get());
   }
 
-  static void XMLCALL End(void* user, const XML_Char* /*name*/) {
-    auto* self = static_cast<QrvXmlParserEx*>(user);
+  void OnXmlEnd(const char* /*name*/) override {
     QRV_XML_TRACE(kTraceProgress, "xmlEndElement() ...");
     if (self->m_stack.empty()) return;
     xmlTag* tag = self->m_stack.back().get();
@@ -126,9 +126,7 @@ struct QrvXmlParserEx::Expat {
 
 QrvXmlParserEx::QrvXmlParserEx() { QRV_XML_TRACE(kTraceProgress, "XmlParser() ..."); }
 
-QrvXmlParserEx::~QrvXmlParserEx() {
-  if (m_expat != nullptr) XML_ParserFree(m_expat);  // a derived handler threw mid-parse
-}
+QrvXmlParserEx::~QrvXmlParserEx() = default;  // a reader left by a derived handler that threw goes too
 
 void QrvXmlParserEx::characterData(const char* data, int32_t length) {
   if (m_stack.empty() || data == nullptr || length <= 0) return;
@@ -141,26 +139,24 @@ void QrvXmlParserEx::endElement(xmlTag* /*tag*/) {}
 
 bool QrvXmlParserEx::Begin() {
   QRV_XML_TRACE(kTraceProgress, "parse() ...");
-  m_expat = XML_ParserCreate(nullptr);
+  m_events = std::make_unique<Events>(this);
+  m_reader = std::make_unique<QrvXmlReader>(m_events.get());
   m_stack.clear();
   m_wellFormed = false;
-  if (m_expat == nullptr) {
+  if (!m_reader->Ok()) {
     QRV_XML_TRACE(kTraceError, "parse() could not create the XML parser");
+    m_reader.reset();
     return false;
   }
-  XML_SetUserData(m_expat, this);
-  XML_SetCharacterDataHandler(m_expat, Expat::Text);
-  XML_SetElementHandler(m_expat, Expat::Begin, Expat::End);
   return true;
 }
 
 void QrvXmlParserEx::Finish(bool fromFile, const char* path) {
-  XML_Error code = XML_GetErrorCode(m_expat);
-  m_wellFormed = code == XML_ERROR_NONE;
-  if (code != XML_ERROR_NONE) {
-    int line = static_cast<int>(XML_GetCurrentLineNumber(m_expat));
-    int column = static_cast<int>(XML_GetCurrentColumnNumber(m_expat));
-    const char* text = XML_ErrorString(code);
+  m_wellFormed = !m_reader->Failed();
+  if (!m_wellFormed) {
+    int line = static_cast<int>(m_reader->ErrorLine());
+    int column = static_cast<int>(m_reader->ErrorColumn());
+    const char* text = m_reader->ErrorText();
     if (!fromFile)
       QRV_XML_TRACE(kTraceError, "Parse error line: %d  column: %d  -- [%s]", line, column, text);
     else if (path != nullptr)
@@ -170,8 +166,8 @@ void QrvXmlParserEx::Finish(bool fromFile, const char* path) {
       QRV_XML_TRACE(kTraceError, "Parse error file==NULL line: %d  column: %d  -- [%s]", line,
                     column, text);
   }
-  XML_ParserFree(m_expat);
-  m_expat = nullptr;
+  m_reader.reset();
+  m_events.reset();
 }
 
 void QrvXmlParserEx::parse(const char* path, FILE* file) {
@@ -188,8 +184,8 @@ void QrvXmlParserEx::parse(const char* path, FILE* file) {
     bool final = n < sizeof block;
     // Results are not examined: the file is read to its end even after an error, except
     // when the parse was stopped on purpose.
-    XML_Parse(m_expat, block, static_cast<int>(n), final ? XML_TRUE : XML_FALSE);
-    if (XML_GetErrorCode(m_expat) == XML_ERROR_ABORTED) {
+    m_reader->Feed(block, static_cast<int32_t>(n), final);
+    if (m_reader->Stopped()) {
       endedOnEmptyRead = false;
       break;
     }
@@ -198,14 +194,14 @@ void QrvXmlParserEx::parse(const char* path, FILE* file) {
       break;
     }
   }
-  if (endedOnEmptyRead) XML_Parse(m_expat, nullptr, 0, XML_TRUE);
+  if (endedOnEmptyRead) m_reader->Feed(nullptr, 0, true);
   Finish(true, path);
 }
 
 void QrvXmlParserEx::parse(const char* buffer, int32_t length) {
   if (!Begin()) return;
   if (buffer == nullptr || length < 0) length = 0;
-  XML_Parse(m_expat, length > 0 ? buffer : nullptr, length, XML_TRUE);
+  m_reader->Feed(buffer, length, true);
   Finish(false, nullptr);
 }
 

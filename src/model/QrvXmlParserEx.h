@@ -1,14 +1,14 @@
 // QrvXmlParserEx: base class of event-driven readers of XML data files.
 //
-// It drives expat, keeps a stack of the elements open at the current point of the document
+// It drives the project's XML reader (QrvXmlReader), keeps a stack of the elements open at the current point of the document
 // and gives each an xmlTag (name, attributes, path from the document element, depth, text).
-// A derived reader overrides the four virtual operations; it never sees expat.
+// A derived reader overrides the four virtual operations; it never sees the reader.
 //
 // Results: parse returns nothing; a derived reader judges the outcome by what its
 // operations collected. A malformed document is reported only by a level-5 trace line
-// (line, column, expat's text); operations already called for the part before the error
+// (line, column, the reader's text); operations already called for the part before the error
 // stand. Elements still open after an error stay on the stack until the next parse.
-// Every parse has its own expat parser, freed before parse returns.
+// Every parse has its own reader, freed before parse returns.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,8 @@
 #include <string>
 
 #include "model/QrvString.h"
+
+class QrvXmlReader;
 
 // General text rule for flags: "true"/"yes" (any case) or atoi value 1 -> true;
 // "false"/"no" (any case) or atoi value 0 (the empty text and every text not starting with a
@@ -46,7 +48,7 @@ struct xmlTag {
 
 class QrvXmlParserEx {
  public:
-  static constexpr int32_t kReadBlockSize = 16384;  // bytes read from a file per XML_Parse
+  static constexpr int32_t kReadBlockSize = 16384;  // bytes read from a file per piece
 
   QrvXmlParserEx();
   QrvXmlParserEx(const QrvXmlParserEx&) = delete;
@@ -72,21 +74,22 @@ class QrvXmlParserEx {
   void parse(const char* buffer, int32_t length);
   void parse(const QrvString& text);
 
-  // True when the last parse read its whole document without an error (expat's or the depth
-  // limit's); false before any parse.
+  // True when the last parse read its whole document without an error (the reader's or the
+  // depth limit's); false before any parse.
   bool LastParseWellFormed() const { return m_wellFormed; }
 
   // Number of elements open (for derived readers and tests).
   int32_t OpenElementCount() const { return static_cast<int32_t>(m_stack.size()); }
 
  private:
-  struct Expat;  // the expat callbacks
-  friend struct Expat;
+  struct Events;  // the reader's handler
+  friend struct Events;
 
-  bool Begin();                                  // a new expat parser, an empty stack
-  void Finish(bool fromFile, const char* path);  // error trace, parser freed
+  bool Begin();                                  // a new reader, an empty stack
+  void Finish(bool fromFile, const char* path);  // error trace, reader freed
 
   std::deque<std::unique_ptr<xmlTag>> m_stack;  // innermost element at the back
-  struct XML_ParserStruct* m_expat = nullptr;   // only during parse
+  std::unique_ptr<Events> m_events;             // only during parse
+  std::unique_ptr<QrvXmlReader> m_reader;       // only during parse
   bool m_wellFormed = false;
 };

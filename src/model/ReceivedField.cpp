@@ -4,7 +4,6 @@
 // Hostile input: the tokenizer makes one pass (comments nest through a counter, every
 // construct stops at the end of the text), and each token is analysed a bounded number of
 // times, so the work is linear in the value.
-#include <arpa/inet.h>
 #include <strings.h>
 
 #include <cctype>
@@ -27,8 +26,61 @@ struct Token {
 };
 
 
+constexpr uint64_t kMaxPart = 0xFFFFFFFFu;  // a part beyond 32 bits is refused outright
+constexpr int kNotADigit = 99;               // above every base
+
+// One number of an address, written as in C (0x... hex, 0... octal, else decimal), from
+// *p on; false when there is no digit or the value exceeds 32 bits. Digits past a part's
+// base end it, as the C library's strtoul does.
+bool ReadAddressPart(const char*& p, uint64_t* value) {
+  if (!ascii::IsDigit(*p)) return false;
+  int base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && ascii::IsHexDigit(p[2])) {
+    base = 16;
+    p += 2;
+  } else if (p[0] == '0') {
+    base = 8;
+  }
+  uint64_t v = 0;
+  bool overflow = false;
+  for (;; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const int digit = ascii::IsDigit(c)      ? c - '0'
+                      : ascii::IsHexDigit(c) ? (c | 0x20) - 'a' + 10
+                                             : kNotADigit;
+    if (digit >= base) break;
+    v = v * base + digit;
+    if (v > kMaxPart) {
+      overflow = true;
+      v = kMaxPart + 1;
+    }
+  }
+  *value = v;
+  return !overflow;
+}
+
+// The address forms the C library's inet_addr takes: one to four parts separated by dots,
+// the last filling the bytes that remain (a.b.c.d, a.b.c with c in 16 bits, a.b with b in
+// 24 bits, a alone in 32 bits), optionally followed by white space and anything after it.
+// The broadcast address 255.255.255.255 is indistinguishable from inet_addr's failure value
+// and is not an address here either.
 bool IsValidIpv4(const std::string& text) {
-  return !text.empty() && inet_addr(text.c_str()) != INADDR_NONE;
+  static constexpr uint64_t kLastPartMax[] = {0xFFFFFFFFu, 0xFFFFFFu, 0xFFFFu, 0xFFu};
+  const char* p = text.c_str();
+  uint64_t address = 0;
+  int parts = 0;
+  uint64_t value = 0;
+  for (;;) {
+    if (!ReadAddressPart(p, &value)) return false;
+    if (*p != '.') break;
+    if (parts > 2 || value > 0xFF) return false;
+    address |= value << (8 * (3 - parts));
+    ++parts;
+    ++p;
+  }
+  if (*p != '\0' && !ascii::IsCBlank(*p)) return false;
+  if (value > kLastPartMax[parts]) return false;
+  return (address | value) != 0xFFFFFFFFu;
 }
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {

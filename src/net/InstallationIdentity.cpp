@@ -1,12 +1,7 @@
 // Installation identity: creation, conversion of the old form, and the reginfo.xml file.
+// New GUIDs and the atomic file write are the platform's (posix/ and windows/IdentityFiles.cpp).
 #include "net/InstallationIdentity.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/random.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,15 +14,18 @@
 namespace {
 
 constexpr const char* kRegInfoFile = "reginfo.xml";
-constexpr int kGuidBytes = 16;
 constexpr int kDateBufferSize = 32;  // "YYYY-MM-DD hh:mm:ss" and room
 
 bool FormatInstallDate(QrvString& out) {
   time_t now = time(nullptr);
   struct tm utc;
   char text[kDateBufferSize];
-  if (gmtime_r(&now, &utc) == nullptr || strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc) == 0)
-    return false;
+#ifdef _WIN32
+  if (gmtime_s(&utc, &now) != 0) return false;
+#else
+  if (gmtime_r(&now, &utc) == nullptr) return false;
+#endif
+  if (strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc) == 0) return false;
   return out.Assign(text);
 }
 
@@ -36,17 +34,6 @@ bool RegInfoPath(QrvString& path) { return QrvDirs::GetCommonDataFilePath(path, 
 void WriteRegInfo(const QrvString& path, const QrvString& identity, const QrvString& date) {
   QrvString xml = BuildRegInfoXml(identity.CStr(), date.CStr());
   WriteFileAtomically(path.CStr(), xml.CStr(), xml.Length());
-}
-
-bool WriteAll(int fd, const char* data, int32_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, data, static_cast<size_t>(length));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<int32_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -69,25 +56,6 @@ QrvString ToCurrentIdentity(const QrvString& text) {
   return t;
 }
 
-bool NewGuidText(QrvString& out) {
-  uint8_t g[kGuidBytes];
-  size_t got = 0;
-  while (got < sizeof g) {
-    ssize_t n = getrandom(g + got, sizeof g - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  g[6] = static_cast<uint8_t>((g[6] & 0x0f) | 0x40);  // version 4: random
-  g[8] = static_cast<uint8_t>((g[8] & 0x3f) | 0x80);  // RFC 4122 variant
-  char text[40];
-  snprintf(text, sizeof text,
-           "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", g[0], g[1],
-           g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11], g[12], g[13], g[14],
-           g[15]);
-  return out.Assign(text);
-}
-
 bool CreateInstallationIdentity(int role, QrvString& out, bool currentForm) {
   (void)role;  // the file is machine-wide whatever the layout
   QrvString guid;
@@ -105,7 +73,7 @@ int ReadInstallationIdentity(int role, QrvString& out, bool create, bool convert
   QrvString path;
   if (!RegInfoPath(path)) return 0;
   QrvStringMap table;
-  if (access(path.CStr(), R_OK) == 0 && table.LoadFlatXmlFile(path.CStr())) {
+  if (PathExists(path.CStr()) && table.LoadFlatXmlFile(path.CStr())) {
     out.Assign(table.Get("guid"));
     QrvString date(table.Get("installDate"));
     if (convert && out.Find('-') >= 0) {
@@ -133,32 +101,4 @@ QrvString BuildRegInfoXml(const char* identity, const char* installDate) {
   QrvStringWriter writer;
   table.WriteXml(writer, "reginfo", 0);
   return writer.String();
-}
-
-bool WriteFileAtomically(const char* path, const char* data, int32_t length) {
-  if (path == nullptr || path[0] == '\0' || (data == nullptr && length > 0) || length < 0)
-    return false;
-  QrvString temp(path);
-  temp.Append(".XXXXXX");
-  int fd = mkstemp(temp.Buffer());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data, length) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) {
-    chmod(temp.CStr(), 0644);
-    ok = rename(temp.CStr(), path) == 0;
-  }
-  if (!ok) {
-    unlink(temp.CStr());
-    return false;
-  }
-  QrvString dir(path);
-  if (ParentDir(dir)) {  // make the rename itself durable
-    int dirFd = open(dir.CStr(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-      fsync(dirFd);
-      close(dirFd);
-    }
-  }
-  return true;
 }

@@ -56,11 +56,11 @@ struct MhdApi {
   decltype(&::MHD_destroy_response) destroy_response;
 };
 
-// The libcrypto functions of the report identity. Written out rather than taken with
-// decltype: the single-DES declarations are marked deprecated, the types are not.
+// The libcrypto functions of the report identity (the block cipher; the key derivation is
+// the project's own, net/DesBlock.h). Written out rather than taken with decltype: the
+// single-DES declarations are marked deprecated, the types are not.
 struct CryptoApi {
-  void (*des_string_to_key)(const char* str, DES_cblock* key);
-  int (*des_set_key)(const_DES_cblock* key, DES_key_schedule* schedule);
+  void (*des_set_key_unchecked)(const_DES_cblock* key, DES_key_schedule* schedule);
   void (*des_ecb_encrypt)(const_DES_cblock* input, DES_cblock* output, DES_key_schedule* ks,
                           int enc);
 };

@@ -4,7 +4,8 @@
 // the identity's 40 hexadecimal digits as 20 bytes (zero-filled when shorter), and the time
 // of encryption as a signed 64-bit count of milliseconds since 1970, least significant byte
 // first. It is encrypted with single DES in ECB mode under a key derived from the key text
-// (OpenSSL's DES_string_to_key) and written as 64 lower-case hexadecimal digits. The server,
+// (DesStringToKey, the derivation of OpenSSL's DES_string_to_key) and written as 64
+// lower-case hexadecimal digits. The server,
 // holding the key text, recovers brand, identity digits and time (DecryptEncryptedGuid).
 #pragma once
 

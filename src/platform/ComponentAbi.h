@@ -25,6 +25,15 @@
 
 #include "platform/HResult.h"
 
+// The calling convention of component methods and module entry points: the platform's
+// (__stdcall) on 32-bit Windows, where these interfaces are the platform's own COM
+// interfaces; the compiler's default elsewhere.
+#if defined(_WIN32)
+#define QRV_COMCALL __stdcall
+#else
+#define QRV_COMCALL
+#endif
+
 struct QrvIid {
   uint8_t bytes[16];
 };
@@ -33,14 +42,23 @@ inline bool operator==(const QrvIid& a, const QrvIid& b) {
 }
 
 // Interface and event-set ids of this ABI; chosen once, never changed.
+// On Windows the module meets the platform's COM: IUnknown and IClassFactory carry its ids
+// {00000000-0000-0000-C000-000000000046} and {00000001-0000-0000-C000-000000000046}.
+#if defined(_WIN32)
+constexpr QrvIid kIidUnknown = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr QrvIid kIidClassFactory = {{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                      0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+#else
 constexpr QrvIid kIidUnknown = {{0x51, 0x72, 0x76, 0x00, 0x01, 0x00, 0x40, 0x00,
                                  0x80, 0x00, 0x51, 0x52, 0x56, 0x41, 0x42, 0x49}};
+constexpr QrvIid kIidClassFactory = {{0x51, 0x72, 0x76, 0x00, 0x04, 0x00, 0x40, 0x00,
+                                      0x80, 0x00, 0x51, 0x52, 0x56, 0x41, 0x42, 0x49}};
+#endif
 constexpr QrvIid kIidDispatch = {{0x51, 0x72, 0x76, 0x00, 0x02, 0x00, 0x40, 0x00,
                                   0x80, 0x00, 0x51, 0x52, 0x56, 0x41, 0x42, 0x49}};
 constexpr QrvIid kIidEventSource = {{0x51, 0x72, 0x76, 0x00, 0x03, 0x00, 0x40, 0x00,
                                      0x80, 0x00, 0x51, 0x52, 0x56, 0x41, 0x42, 0x49}};
-constexpr QrvIid kIidClassFactory = {{0x51, 0x72, 0x76, 0x00, 0x04, 0x00, 0x40, 0x00,
-                                      0x80, 0x00, 0x51, 0x52, 0x56, 0x41, 0x42, 0x49}};
 constexpr QrvIid kIidExtensibility = {{0x51, 0x72, 0x76, 0x00, 0x05, 0x00, 0x40, 0x00,
                                        0x80, 0x00, 0x51, 0x52, 0x56, 0x41, 0x42, 0x49}};
 constexpr QrvIid kIidMapiMessage = {{0x51, 0x72, 0x76, 0x00, 0x06, 0x00, 0x40, 0x00,
@@ -54,9 +72,11 @@ constexpr QrvIid kIidInspectorsEvents = {{0x51, 0x72, 0x76, 0x00, 0x13, 0x00, 0x
 constexpr QrvIid kIidButtonEvents = {{0x51, 0x72, 0x76, 0x00, 0x14, 0x00, 0x40, 0x00,
                                       0x80, 0x00, 0x51, 0x52, 0x56, 0x41, 0x42, 0x49}};
 
-// The add-in's class and type library (registry form, braces included).
+// The add-in's class, type library and dual interface IOutlookAddin (registry form, braces
+// included; resources/QrvOutlookHelper.idl describes the same ids).
 constexpr const char kAddinClsidText[] = "{7A3C51E2-94D8-4B6F-A1C0-52E8D7F31B64}";
 constexpr const char kAddinLibidText[] = "{C48E2F09-3B7A-4D15-9E62-A07B1D5C83F2}";
+constexpr const char kOutlookAddinIidText[] = "{5D0B8E4A-2C71-4F93-B6A8-3E9F01C2D745}";
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" to an id (the platform's byte order: the first
 // three groups little-endian). False for any other text.
@@ -93,38 +113,38 @@ constexpr int32_t kInvokeGet = 2;
 constexpr int32_t kInvokePut = 4;
 
 struct QrvUnknown {
-  virtual HRESULT QueryInterface(const QrvIid* iid, void** out) = 0;
-  virtual uint32_t AddRef() = 0;
-  virtual uint32_t Release() = 0;
+  virtual HRESULT QRV_COMCALL QueryInterface(const QrvIid* iid, void** out) = 0;
+  virtual uint32_t QRV_COMCALL AddRef() = 0;
+  virtual uint32_t QRV_COMCALL Release() = 0;
 };
 
 struct QrvDispatch : QrvUnknown {
   // Calls member with argCount arguments (in declaration order). *result (optional) is
   // set to kVtEmpty before the call; *excep (optional) to nulls.
-  virtual HRESULT Invoke(const char* member, int32_t kind, const QrvVariant* args,
+  virtual HRESULT QRV_COMCALL Invoke(const char* member, int32_t kind, const QrvVariant* args,
                          int32_t argCount, QrvVariant* result, QrvExcepInfo* excep) = 0;
 };
 
 struct QrvEventSource : QrvUnknown {
   // Connects sink (one reference kept) to the event set; *cookie identifies the connection.
-  virtual HRESULT Advise(const QrvIid* events, QrvDispatch* sink, uint32_t* cookie) = 0;
+  virtual HRESULT QRV_COMCALL Advise(const QrvIid* events, QrvDispatch* sink, uint32_t* cookie) = 0;
   // Drops the connection (and its reference). E_INVALIDARG for an unknown cookie.
-  virtual HRESULT Unadvise(uint32_t cookie) = 0;
+  virtual HRESULT QRV_COMCALL Unadvise(uint32_t cookie) = 0;
 };
 
 struct QrvClassFactory : QrvUnknown {
-  virtual HRESULT CreateInstance(QrvUnknown* outer, const QrvIid* iid, void** out) = 0;
-  virtual HRESULT LockServer(int32_t lock) = 0;
+  virtual HRESULT QRV_COMCALL CreateInstance(QrvUnknown* outer, const QrvIid* iid, void** out) = 0;
+  virtual HRESULT QRV_COMCALL LockServer(int32_t lock) = 0;
 };
 
 // The add-in connection interface.
 struct QrvExtensibility : QrvUnknown {
-  virtual HRESULT OnConnection(QrvDispatch* application, int32_t connectMode,
+  virtual HRESULT QRV_COMCALL OnConnection(QrvDispatch* application, int32_t connectMode,
                                QrvDispatch* addInInstance, void* custom) = 0;
-  virtual HRESULT OnDisconnection(int32_t removeMode, void* custom) = 0;
-  virtual HRESULT OnAddInsUpdate(void* custom) = 0;
-  virtual HRESULT OnStartupComplete(void* custom) = 0;
-  virtual HRESULT OnBeginShutdown(void* custom) = 0;
+  virtual HRESULT QRV_COMCALL OnDisconnection(int32_t removeMode, void* custom) = 0;
+  virtual HRESULT QRV_COMCALL OnAddInsUpdate(void* custom) = 0;
+  virtual HRESULT QRV_COMCALL OnStartupComplete(void* custom) = 0;
+  virtual HRESULT QRV_COMCALL OnBeginShutdown(void* custom) = 0;
 };
 
 // A property value of the message store (types and tags of platform/MessagePropertyStore.h).
@@ -145,19 +165,19 @@ struct QrvPropValue {
 //    *values holds rowCount * columnCount values, row by row, in one malloc'd block.
 //  - OpenAttach: the attachment's properties as a QrvMapiProp (no tables).
 struct QrvMapiProp : QrvUnknown {
-  virtual HRESULT GetProps(const uint32_t* tags, int32_t count, QrvPropValue** values) = 0;
-  virtual HRESULT OpenPropertyBytes(uint32_t tag, uint8_t** bytes, int32_t* count) = 0;
-  virtual HRESULT QueryTable(uint32_t tableTag, const uint32_t* columns, int32_t columnCount,
+  virtual HRESULT QRV_COMCALL GetProps(const uint32_t* tags, int32_t count, QrvPropValue** values) = 0;
+  virtual HRESULT QRV_COMCALL OpenPropertyBytes(uint32_t tag, uint8_t** bytes, int32_t* count) = 0;
+  virtual HRESULT QRV_COMCALL QueryTable(uint32_t tableTag, const uint32_t* columns, int32_t columnCount,
                              int32_t* rowCount, QrvPropValue** values) = 0;
-  virtual HRESULT OpenAttach(int32_t number, QrvMapiProp** attach) = 0;
-  virtual HRESULT RTFSync(uint32_t flags, int32_t* updated) = 0;
+  virtual HRESULT QRV_COMCALL OpenAttach(int32_t number, QrvMapiProp** attach) = 0;
+  virtual HRESULT QRV_COMCALL RTFSync(uint32_t flags, int32_t* updated) = 0;
 };
 
 // Entry points of the module (C linkage).
-using DllGetClassObjectFn = HRESULT (*)(const QrvIid* clsid, const QrvIid* iid, void** out);
-using DllCanUnloadNowFn = HRESULT (*)();
-using DllRegisterServerFn = HRESULT (*)();
-using DllUnregisterServerFn = HRESULT (*)();
+using DllGetClassObjectFn = HRESULT(QRV_COMCALL*)(const QrvIid* clsid, const QrvIid* iid, void** out);
+using DllCanUnloadNowFn = HRESULT(QRV_COMCALL*)();
+using DllRegisterServerFn = HRESULT(QRV_COMCALL*)();
+using DllUnregisterServerFn = HRESULT(QRV_COMCALL*)();
 // The module's count of reports started so far, and the outcome of report n (0-based, in
 // start order): 0 while in flight, the HTTP status when answered, -1 when nothing came back.
 // Lets a front end tell its user what became of each report; the add-in never reads it.

@@ -11,7 +11,7 @@
 template <class Interface>
 class ComponentObject : public Interface {
  public:
-  HRESULT QueryInterface(const QrvIid* iid, void** out) override {
+  HRESULT QRV_COMCALL QueryInterface(const QrvIid* iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (iid == nullptr || !(*iid == kIidUnknown || Answers(*iid))) return E_NOINTERFACE;
@@ -19,8 +19,8 @@ class ComponentObject : public Interface {
     *out = static_cast<Interface*>(this);
     return S_OK;
   }
-  uint32_t AddRef() override { return ++m_refs; }
-  uint32_t Release() override {
+  uint32_t QRV_COMCALL AddRef() override { return ++m_refs; }
+  uint32_t QRV_COMCALL Release() override {
     uint32_t left = --m_refs;
     if (left == 0) delete this;
     return left;

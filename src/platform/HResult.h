@@ -5,7 +5,14 @@
 
 #include <cstdint>
 
+// The platform headers declare it as LONG (32 bits on Windows); the same type here lets the
+// two meet in one file.
+#if defined(_WIN32)
+using HRESULT = long;
+#include <winerror.h>  // the platform's own definitions of the constants below
+#else
 using HRESULT = int32_t;
+#endif
 
 #ifndef S_OK
 #define S_OK ((HRESULT)0)

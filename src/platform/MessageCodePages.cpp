@@ -1,13 +1,11 @@
-// Code-page conversion through glibc iconv and the locale tables of MessageCodePages.h.
+// The code pages that have a converter, the locale tables and the Unicode helpers of
+// MessageCodePages.h (the conversions themselves are in posix/ and windows/).
 #include "platform/MessageCodePages.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "model/QrvCodePage.h"
+#include "platform/CodePageConverter.h"
 
 namespace MessageCodePages {
 namespace {
@@ -71,58 +69,7 @@ constexpr LocaleCodePage kLanguages[] = {
     {0x86, 1252}, {0x87, 1252}, {0x88, 1252}, {0x8C, 1256}, {0x92, 1256},
 };
 
-// RAII for one iconv descriptor.
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (Ok()) iconv_close(m_cd);
-  }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-  bool Ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-  iconv_t Get() const { return m_cd; }
-
- private:
-  iconv_t m_cd;
-};
-
-constexpr size_t kChunk = 4096;  // output is produced in pieces of this size
 constexpr size_t kMaxModelInput = 1u << 28;  // larger inputs than this stay with our own loop
-
-// Runs iconv over the whole input. On an invalid or incomplete sequence: strict fails,
-// otherwise onBad is appended to the output and `skip` input bytes are passed over.
-bool RunIconv(Iconv& cv, const char* in, size_t inLength, std::string* out, bool strict,
-              const char* onBad, size_t onBadLength, size_t skip) {
-  char* inPtr = const_cast<char*>(in);
-  size_t inLeft = inLength;
-  char buffer[kChunk];
-  while (true) {
-    char* outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    size_t rc = inLeft > 0 ? iconv(cv.Get(), &inPtr, &inLeft, &outPtr, &outLeft)
-                           : iconv(cv.Get(), nullptr, nullptr, &outPtr, &outLeft);
-    out->append(buffer, outPtr - buffer);
-    if (rc != static_cast<size_t>(-1)) {
-      if (inLeft == 0) {
-        // Flush any shift state (ISO-2022, UTF-7) once the input is consumed.
-        outPtr = buffer;
-        outLeft = sizeof buffer;
-        iconv(cv.Get(), nullptr, nullptr, &outPtr, &outLeft);
-        out->append(buffer, outPtr - buffer);
-        return true;
-      }
-      continue;
-    }
-    if (errno == E2BIG) continue;
-    if (strict) return false;
-    out->append(onBad, onBadLength);
-    size_t step = skip < inLeft ? skip : inLeft;
-    inPtr += step;
-    inLeft -= step;
-    if (inLeft == 0) return true;
-  }
-}
 
 }  // namespace
 
@@ -146,19 +93,16 @@ bool ToUtf16(int codePage, const char* bytes, size_t length, std::u16string* out
       return true;
     }
   }
-  const char* name = IconvName(codePage);
-  if (!name) return false;
+  if (!IconvName(codePage)) return false;
   if (length == 0) return true;
-  Iconv cv("UTF-16LE", name);
-  if (!cv.Ok()) return false;
-  static const char kReplacement[] = {'\xFD', '\xFF'};  // U+FFFD, little-endian
-  std::string wide;
-  if (!RunIconv(cv, bytes, length, &wide, strict, kReplacement, 2, 1)) return false;
-  out->resize(wide.size() / 2);
-  for (size_t i = 0; i < out->size(); ++i)
-    (*out)[i] = static_cast<char16_t>(static_cast<uint8_t>(wide[2 * i]) |
-                                      (static_cast<uint8_t>(wide[2 * i + 1]) << 8));
-  return true;
+  return ConvertToUtf16(codePage, bytes, length, out, strict);
+}
+
+bool FromUtf16(int codePage, const std::u16string& text, std::string* out) {
+  out->clear();
+  if (!IconvName(codePage)) return false;
+  if (text.empty()) return true;
+  return ConvertFromUtf16(codePage, text, out);
 }
 
 std::u16string Utf16LeUntilZero(const std::string& bytes) {
@@ -170,21 +114,6 @@ std::u16string Utf16LeUntilZero(const std::string& bytes) {
     wide.push_back(unit);
   }
   return wide;
-}
-
-bool FromUtf16(int codePage, const std::u16string& text, std::string* out) {
-  out->clear();
-  const char* name = IconvName(codePage);
-  if (!name) return false;
-  if (text.empty()) return true;
-  Iconv cv(name, "UTF-16LE");
-  if (!cv.Ok()) return false;
-  std::string wide(text.size() * 2, '\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    wide[2 * i] = static_cast<char>(text[i] & 0xFF);
-    wide[2 * i + 1] = static_cast<char>(text[i] >> 8);
-  }
-  return RunIconv(cv, wide.data(), wide.size(), out, false, "?", 1, 2);
 }
 
 bool AcceptsPrecomposedFlag(int codePage) {

@@ -1,6 +1,10 @@
 #include "platform/Registry.h"
 
+#ifdef _WIN32
+#include "platform/windows/WindowsRegistry.h"
+#else
 #include "platform/RegistryFile.h"
+#endif
 
 const char* RegistryRootName(RegistryRoot root) {
   switch (root) {
@@ -43,8 +47,12 @@ RegistryStore* g_installed = nullptr;
 }  // namespace
 
 RegistryStore& PlatformRegistry() {
-  static RegistryFile fromEnvironment;
-  return g_installed != nullptr ? *g_installed : fromEnvironment;
+#ifdef _WIN32
+  static WindowsRegistry system;
+#else
+  static RegistryFile system;  // located through the environment at every operation
+#endif
+  return g_installed != nullptr ? *g_installed : system;
 }
 
 void SetPlatformRegistry(RegistryStore* store) { g_installed = store; }

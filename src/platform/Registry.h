@@ -4,7 +4,8 @@
 // as the platform does; the empty value name is the key's default value.
 //
 // RegistryStore is the interface the system reaches the registry through; RegistryFile
-// (platform/RegistryFile.h) is its POSIX implementation. Every operation reports failure
+// (platform/RegistryFile.h) is its POSIX implementation, WindowsRegistry
+// (platform/windows/WindowsRegistry.h) the system registry of the Windows build. Every operation reports failure
 // only through its result: none throws, logs or retries.
 #pragma once
 
@@ -80,8 +81,9 @@ class RegistryStore {
                                                                         std::string_view subkey);
 };
 
-// The process-wide store: by default a RegistryFile at the location the environment names
-// (re-read at every operation, so $QRV_REGISTRY may change between calls). Installing a
+// The process-wide store: by default the system registry on Windows, elsewhere a
+// RegistryFile at the location the environment names (re-read at every operation, so
+// $QRV_REGISTRY may change between calls). Installing a
 // store (not owned) replaces it; null restores the default. Not meant to race with use.
 RegistryStore& PlatformRegistry();
 void SetPlatformRegistry(RegistryStore* store);

@@ -1,17 +1,22 @@
-// The process's crash handler: when the process is about to die of a fatal signal
+// The process's crash handler.
+//
+// Windows (windows/CrashHandler.cpp): the process's unhandled-exception filter writes a
+// minidump of the process to dump directory + "\" + application name + ".dmp" and ends the
+// process (no system error report); when the dump cannot be written, the system's default
+// handling follows.
+//
+// POSIX (posix/CrashHandler.cpp): when the process is about to die of a fatal signal
 // (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS) in any thread, a crash report is
 // written to dump directory + "/" + application name + ".dmp", and the signal's default
-// action follows (core file, the parent sees the signal).
+// action follows (core file, the parent sees the signal). The report is text: a first line
+// naming the program and the report format, then the signal's name and number, si_code, the
+// fault address, the thread id, the time, the crashing thread's registers, a backtrace of
+// return addresses as module + offset, and a copy of /proc/self/maps. The handler runs on an
+// alternate signal stack (so a stack overflow is reported too): the installing thread gets
+// one, and every thread the project starts holds a CrashAltStack.
 //
-// The report is text: a first line naming the program and the report format, then the
-// signal's name and number, si_code, the fault address, the thread id, the time, the
-// crashing thread's registers, a backtrace of return addresses as module + offset, and a
-// copy of /proc/self/maps. Each crash overwrites the previous report (mode 0600).
-//
-// The handler runs on an alternate signal stack (so a stack overflow is reported too): the
-// installing thread gets one, and every thread the project starts holds a CrashAltStack.
-// It is async-signal-safe: the path is built at install time, the report is written with
-// open/write/read/close into static buffers; nothing is allocated and no lock is taken.
+// Each crash overwrites the previous dump. The handler allocates nothing: the path is built
+// at install time, and it writes with system calls into static buffers only.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +28,10 @@ constexpr int32_t kMaxCrashDumpPath = 259;
 constexpr int32_t kCrashReportFormat = 1;  // the version named on the report's first line
 
 // Stores the application name (default "Quorvane") and builds the dump path in dumpDir
-// (default: $HOME, else "/"), with exactly one separator before the file name, then takes
-// over the fatal signals. Only the first call in a process does this; later calls change
-// nothing. True when the handler is installed afterwards.
+// (default: $HOME, else "/" on POSIX; "c:\\" on Windows), with exactly one separator before
+// the file name, then takes over the fatal signals (the unhandled-exception filter). Only
+// the first call in a process does this; later calls change nothing. True when the handler
+// is installed afterwards.
 bool InstallCrashHandler(const char* appName, const char* dumpDir);
 
 // The path the installed handler writes to; empty before the install or when the path was

@@ -1,57 +1,43 @@
 // Modification times, the file system's clock, unique names and watched files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 
 #include "model/QrvDateTime.h"
 #include "model/AsciiClass.h"
 #include "support/FileUtils.h"
+#include "support/NativeFiles.h"
 #include "support/UtilsTrace.h"
 
 namespace {
 
-constexpr int kHostNameSize = 256;  // gethostname buffer; longer names are cut
+constexpr int kHostNameSize = 256;  // host name buffer; longer names are cut
 
 std::atomic<uint32_t> g_uniqueCounter{0};
 
+int64_t ModTimeOf(NativeFiles::Handle file, bool nanos) {
+  NativeFiles::FileInfo info;
+  if (file == NativeFiles::kNoFile || !NativeFiles::StatHandle(file, &info)) return -1;
+  return nanos ? info.modSeconds * 1000000000 + info.modNanos : info.modSeconds;
+}
+
 // The file is opened without blocking (a FIFO in its place must not hang the caller).
-int OpenForQuery(const char* path) {
-  if (path == nullptr) return -1;
-  return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+int64_t ModTimeOfPath(const char* path, bool nanos) {
+  NativeFiles::Handle file = NativeFiles::OpenForQuery(path);
+  if (file == NativeFiles::kNoFile) return -1;
+  int64_t result = ModTimeOf(file, nanos);
+  NativeFiles::Close(file);
+  return result;
 }
 
 }  // namespace
 
 namespace Utils {
 
-int64_t GetFileModTime(int fd) {
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_mtim.tv_sec);
-}
+int64_t GetFileModTime(int fd) { return ModTimeOf(NativeFiles::FromDescriptor(fd), false); }
 
-int64_t GetFileModTime(const char* path) {
-  int fd = OpenForQuery(path);
-  if (fd < 0) return -1;
-  int64_t result = GetFileModTime(fd);
-  close(fd);
-  return result;
-}
+int64_t GetFileModTime(const char* path) { return ModTimeOfPath(path, false); }
 
-int64_t GetFileModTimeNanos(const char* path) {
-  int fd = OpenForQuery(path);
-  if (fd < 0) return -1;
-  struct stat st;
-  int64_t result = -1;
-  if (fstat(fd, &st) == 0)
-    result = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  close(fd);
-  return result;
-}
+int64_t GetFileModTimeNanos(const char* path) { return ModTimeOfPath(path, true); }
 
 void FormatFileModTime(const char* path, QrvString& out) {
   out.Clear();
@@ -68,11 +54,11 @@ int64_t GetFileSystemTime(const char* prefix) {
   path.Append(".");
   path.Append(unique);
   path.Append(".time");
-  int fd = open(path.CStr(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
-  int64_t now = GetFileModTime(fd);
-  close(fd);
-  unlink(path.CStr());
+  NativeFiles::Handle file = NativeFiles::CreateExclusive(path.CStr());
+  if (file == NativeFiles::kNoFile) return 0;
+  int64_t now = ModTimeOf(file, false);
+  NativeFiles::Close(file);
+  NativeFiles::RemoveFile(path.CStr());
   return now > 0 ? now : 0;
 }
 
@@ -83,7 +69,7 @@ bool MakeUniqueName(char* buffer, int32_t size) {
   QrvString time;
   GetTimestampUtc(time);
   char host[kHostNameSize] = {};
-  if (gethostname(host, sizeof host - 1) != 0) return false;
+  if (!NativeFiles::HostName(host, sizeof host)) return false;
   for (char* p = host; *p != '\0'; ++p) {
     if (*p == '.') {
       *p = '\0';
@@ -92,8 +78,7 @@ bool MakeUniqueName(char* buffer, int32_t size) {
     *p = ascii::ToLower(*p);
   }
   snprintf(buffer, static_cast<size_t>(size), "%s.%s.%lu.%lu.%d", host, time.CStr(),
-           static_cast<unsigned long>(getpid()), static_cast<unsigned long>(gettid()),
-           static_cast<int>(counter));
+           NativeFiles::ProcessId(), NativeFiles::ThreadId(), static_cast<int>(counter));
   return true;
 }
 

@@ -1,16 +1,13 @@
 // Whole-file read and write, delete, directory creation and the tracing realloc.
 #include "support/FileUtils.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "support/NativeFiles.h"
 #include "support/UtilsTrace.h"
 
 namespace {
@@ -28,7 +25,7 @@ void TraceRead(const QrvString& text) {
 // One failed step of the read, traced as "file = [path]<measure> = <value> <failure>"
 // followed by " N strerror=[text]" for an errno, or " N" for a second number.
 struct ReadFailure {
-  enum Tail { kNoTail, kErrno, kNumber };
+  enum Tail { kNoTail, kErrno, kSystemError, kNumber };
   const char* measure;
   int64_t value;
   const char* failure;
@@ -49,9 +46,10 @@ void TraceRead(const char* path, const ReadFailure& f) {
     text.Append(" ");
     text.AppendInt(f.tailValue);
   }
-  if (f.tail == ReadFailure::kErrno) {
+  if (f.tail == ReadFailure::kErrno || f.tail == ReadFailure::kSystemError) {
+    int code = static_cast<int>(f.tailValue);
     text.Append(" strerror=[");
-    text.Append(strerror(static_cast<int>(f.tailValue)));
+    text.Append(f.tail == ReadFailure::kErrno ? strerror(code) : NativeFiles::ErrorText(code));
     text.Append("]");
   }
   TraceRead(text);
@@ -74,17 +72,17 @@ char* ReadFileFromDisk(const char* path, int32_t* outLength) {
     return nullptr;
   }
   *outLength = 0;
-  struct stat st;
-  int result = stat(path, &st);
-  if (result != 0) {
-    TraceRead(path, {" result of stat", result, "stat failed with error", ReadFailure::kErrno, errno});
+  NativeFiles::FileInfo st;
+  if (!NativeFiles::StatPath(path, &st)) {
+    TraceRead(path, {" result of stat", -1, "stat failed with error", ReadFailure::kSystemError,
+                     NativeFiles::LastError()});
     return nullptr;
   }
-  if (st.st_size < 0 || st.st_size > INT32_MAX - kReadSlack) {
-    TraceRead(path, {"  size", static_cast<int64_t>(st.st_size), "too large"});
+  if (st.size < 0 || st.size > INT32_MAX - kReadSlack) {
+    TraceRead(path, {"  size", st.size, "too large"});
     return nullptr;
   }
-  int32_t size = static_cast<int32_t>(st.st_size);
+  int32_t size = static_cast<int32_t>(st.size);
   char* buffer = static_cast<char*>(malloc(static_cast<size_t>(size) + kReadSlack));
   if (buffer == nullptr) {
     TraceRead(path, {"  size", size, "malloc failed"});
@@ -92,10 +90,10 @@ char* ReadFileFromDisk(const char* path, int32_t* outLength) {
   }
   // Only regular files: a directory has no bytes, a FIFO or device could block or never end.
   FILE* file = nullptr;
-  if (S_ISREG(st.st_mode))
+  if (st.isRegular)
     file = fopen(path, "rb");
   else
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    errno = st.isDirectory ? EISDIR : EINVAL;
   if (file == nullptr) {
     TraceRead(path, {"  size", size, "fopen failed with error", ReadFailure::kErrno, errno});
     free(buffer);
@@ -178,10 +176,10 @@ bool DeleteFileA(const char* path, bool report) {
     if (report) UTILS_TRACE(kTraceError, "Utils::DeleteFileA", "%s", "NULL fileName");
     return false;
   }
-  if (unlink(path) == 0) return true;
+  if (NativeFiles::RemoveFile(path)) return true;
   if (report)
     UTILS_TRACE(kTraceWarning, "Utils::DeleteFileA", "Failed to Delete file [%s], error: %d",
-                path, errno);
+                path, NativeFiles::LastError());
   return false;
 }
 
@@ -223,17 +221,17 @@ bool makedir(const char* path) {
   if (length >= static_cast<size_t>(kMaxMakedirPath)) return false;
   char copy[kMaxMakedirPath];
   memcpy(copy, path, length + 1);
-  if (length > 1 && copy[length - 1] == QrvString::kPathSeparator) copy[--length] = '\0';
-  if (mkdir(copy, 0777) == 0) return true;
+  if (length > 1 && NativeFiles::IsPathSeparator(copy[length - 1])) copy[--length] = '\0';
+  if (NativeFiles::MakeDirectory(copy)) return true;
   // Make each level in turn; a level that exists already is fine, a missing parent is not.
   for (size_t i = 1; i <= length; ++i) {
-    if (i < length && copy[i] != QrvString::kPathSeparator) continue;
+    if (i < length && !NativeFiles::IsPathSeparator(copy[i])) continue;
     char saved = copy[i];
     copy[i] = '\0';
-    int result = mkdir(copy, 0777);
-    int code = errno;
+    bool made = NativeFiles::MakeDirectory(copy);
+    int code = NativeFiles::LastError();
     copy[i] = saved;
-    if (result != 0 && code == ENOENT) {
+    if (!made && NativeFiles::IsNotFound(code)) {
       UTILS_TRACE(kTraceError, "makedir", "couldn't create directory %s", path);
       return false;
     }
@@ -241,8 +239,8 @@ bool makedir(const char* path) {
   // A level that failed for another reason (a file in the way, no permission) leaves no
   // directory: that is a failure too. Success is reported only when the directory is there,
   // since callers go on to write files into it.
-  struct stat st;
-  if (stat(copy, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  NativeFiles::FileInfo st;
+  if (NativeFiles::StatPath(copy, &st) && st.isDirectory) return true;
   UTILS_TRACE(kTraceError, "makedir", "couldn't create directory %s", path);
   return false;
 }

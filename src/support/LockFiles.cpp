@@ -7,105 +7,98 @@
 // to be the very file that was judged; a fresh lock moved aside by mistake is linked back.
 #include "support/LockFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cinttypes>
-#include <ctime>
 
 #include "support/FileUtils.h"
+#include "support/NativeFiles.h"
 #include "support/UtilsTrace.h"
 
 namespace {
 
 constexpr int64_t kFirstStepMs = 5;  // the first back-off pause; it doubles while small
 
-uint32_t TickCount() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 +
-                               static_cast<uint64_t>(now.tv_nsec) / 1000000);
-}
-
-int CreateExclusive(const char* path) {
-  return open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec;
-}
+using NativeFiles::FileInfo;
+using NativeFiles::Handle;
+using NativeFiles::kNoFile;
+using NativeFiles::LastError;
 
 // Removes the lock file judged stale (described by judged). False when the file found
 // there was another one (a fresh lock, which is put back).
-bool RemoveStaleLock(const char* path, const struct stat& judged) {
+bool RemoveStaleLock(const char* path, const FileInfo& judged) {
   char unique[Utils::kUniqueNameSize];
-  if (!Utils::MakeUniqueName(unique, sizeof unique)) return unlink(path) == 0 || errno == ENOENT;
+  if (!Utils::MakeUniqueName(unique, sizeof unique))
+    return NativeFiles::RemoveFile(path) || NativeFiles::IsNotFound(LastError());
   QrvString aside(path);
   aside.Append(".stale.");
   aside.Append(unique);
-  if (rename(path, aside.CStr()) != 0) return errno == ENOENT;  // another waiter was faster
-  struct stat found;
-  bool same = stat(aside.CStr(), &found) == 0 && SameFile(found, judged);
-  if (!same) link(aside.CStr(), path);  // fails only when a third lock exists by now
-  unlink(aside.CStr());
+  if (!NativeFiles::Rename(path, aside.CStr(), false))
+    return NativeFiles::IsNotFound(LastError());  // another waiter was faster
+  FileInfo found;
+  bool same = NativeFiles::StatPath(aside.CStr(), &found) &&
+              NativeFiles::SameFileAndTime(found, judged);
+  if (!same) NativeFiles::HardLink(aside.CStr(), path);  // fails only when a third lock exists
+  NativeFiles::RemoveFile(aside.CStr());
   return same;
 }
 
-// The stale test after the wait has run out: an open descriptor of the new lock, or -1.
-int TakeOverStaleLock(const char* path, int32_t timeout) {
-  struct stat judged;
-  if (stat(path, &judged) != 0) {
-    int code = errno;
-    if (code == ENOENT) {
+// The stale test after the wait has run out: the open new lock, or kNoFile.
+Handle TakeOverStaleLock(const char* path, int32_t timeout) {
+  FileInfo judged;
+  if (!NativeFiles::StatPath(path, &judged)) {
+    int code = LastError();
+    if (NativeFiles::IsNotFound(code)) {
       // The holder released the lock between our creation attempt and this look at it. It
       // is taken now instead of failing: the caller would only retry, and with its wait
       // used up it would give up on a lock that is free.
-      int fd = CreateExclusive(path);
-      if (fd >= 0) return fd;
+      Handle file = NativeFiles::CreateExclusive(path);
+      if (file != kNoFile) return file;
     }
     UTILS_TRACE(kTraceError, "Utils::QrvLockGlobalInternal", "%s %s: ERROR %d",
                 "LOCK FILE MOD TIME", path, code);
     UTILS_TRACE(kTraceNotice, "Utils::QrvLockGlobalInternal",
                 "LOCK NOT ACQUIRED %d for %s: cur %" PRId64 ", mod %" PRId64 ", delta %" PRId64,
                 timeout, path, int64_t{0}, int64_t{-1}, int64_t{0});
-    return -1;
+    return kNoFile;
   }
-  int64_t mod = static_cast<int64_t>(judged.st_mtim.tv_sec);
+  int64_t mod = judged.modSeconds;
   int64_t now = Utils::GetFileSystemTime(path);
   int64_t delta = now - mod;
   if (now <= 0) {
     UTILS_TRACE(kTraceError, "Utils::QrvLockGlobalInternal", "%s %s: ERROR %d",
-                "LOCK FILE SYSTEM TIME", path, errno);
+                "LOCK FILE SYSTEM TIME", path, LastError());
     delta = 0;
   } else if (delta > timeout) {
     UTILS_TRACE(kTraceWarning, "Utils::QrvLockGlobalInternal",
                 "LOCK TIMEOUT %d for %s: cur %" PRId64 ", mod %" PRId64 ", delta %" PRId64,
                 timeout, path, now, mod, delta);
     if (RemoveStaleLock(path, judged)) {
-      int fd = CreateExclusive(path);
-      if (fd >= 0) {
+      Handle file = NativeFiles::CreateExclusive(path);
+      if (file != kNoFile) {
         UTILS_TRACE(kTraceMethod, "Utils::QrvLockGlobalInternal",
                     "LOCK ACQUIRED AFTER TIMEOUT %d for %s: cur %" PRId64 ", mod %" PRId64
                     ", delta %" PRId64,
                     timeout, path, now, mod, delta);
-        return fd;
+        return file;
       }
     }
   }
   UTILS_TRACE(kTraceNotice, "Utils::QrvLockGlobalInternal",
               "LOCK NOT ACQUIRED %d for %s: cur %" PRId64 ", mod %" PRId64 ", delta %" PRId64,
               timeout, path, now, mod, delta);
-  return -1;
+  return kNoFile;
+}
+
+int64_t ModTimeOf(Handle file) {
+  FileInfo info;
+  return NativeFiles::StatHandle(file, &info) ? info.modSeconds : -1;
 }
 
 // Steps 2-6 of a refresh on an open lock file; see QrvRefreshLockGlobalInternal.
-bool RefreshOpenLock(int fd, const char* path, int32_t timeout, int64_t* lastTime) {
+bool RefreshOpenLock(Handle file, const char* path, int32_t timeout, int64_t* lastTime) {
   const char* fn = "Utils::QrvRefreshLockGlobalInternal";
-  int64_t mod = Utils::GetFileModTime(fd);
+  int64_t mod = ModTimeOf(file);
   if (mod < 0) {
-    UTILS_TRACE(kTraceError, fn, "%s %s: ERROR %d", "REFRESH FILE MOD TIME", path, errno);
+    UTILS_TRACE(kTraceError, fn, "%s %s: ERROR %d", "REFRESH FILE MOD TIME", path, LastError());
     return false;
   }
   int64_t last = lastTime != nullptr ? *lastTime : 0;
@@ -116,7 +109,8 @@ bool RefreshOpenLock(int fd, const char* path, int32_t timeout, int64_t* lastTim
   }
   int64_t now = Utils::GetFileSystemTime(path);
   if (now <= 0) {
-    UTILS_TRACE(kTraceError, fn, "%s %s: ERROR %d", "REFRESH FILE SYSTEM TIME", path, errno);
+    UTILS_TRACE(kTraceError, fn, "%s %s: ERROR %d", "REFRESH FILE SYSTEM TIME", path,
+                LastError());
     return false;
   }
   if (now - mod > timeout) {
@@ -125,20 +119,20 @@ bool RefreshOpenLock(int fd, const char* path, int32_t timeout, int64_t* lastTim
     return false;
   }
   const char zero = '\0';
-  if (pwrite(fd, &zero, 1, 0) != 1) {
+  if (!NativeFiles::WriteAt(file, 0, &zero, 1)) {
     UTILS_TRACE(kTraceError, fn,
                 "%s %s: ERROR %d, cur %" PRId64 ", mod %" PRId64 ", delta %" PRId64,
-                "REFRESH FWRITE", path, errno, now, mod, now - mod);
+                "REFRESH FWRITE", path, LastError(), now, mod, now - mod);
     return false;
   }
-  if (fsync(fd) != 0) {
+  if (!NativeFiles::Sync(file)) {
     UTILS_TRACE(kTraceError, fn,
                 "%s %s: ERROR %d, cur %" PRId64 ", mod %" PRId64 ", delta %" PRId64,
-                "REFRESH FLUSHIO", path, errno, now, mod, now - mod);
+                "REFRESH FLUSHIO", path, LastError(), now, mod, now - mod);
     if (lastTime != nullptr) *lastTime = -1;
     return false;
   }
-  if (lastTime != nullptr) *lastTime = Utils::GetFileModTime(fd);
+  if (lastTime != nullptr) *lastTime = ModTimeOf(file);
   return true;
 }
 
@@ -177,29 +171,29 @@ bool QrvLockGlobalInternal(const char* path, int32_t waitSeconds, int64_t* outAc
   const int64_t wait = waitSeconds > 0 ? static_cast<int64_t>(waitSeconds) * 1000 : 0;
   int64_t step = kFirstStepMs;
   int64_t waited = 0;
-  int fd = -1;
+  Handle file = kNoFile;
   for (;;) {
-    fd = CreateExclusive(path);
-    if (fd >= 0) break;
+    file = NativeFiles::CreateExclusive(path);
+    if (file != kNoFile) break;
     if (2 * step < (wait - waited) / 4) step *= 2;
     waited += step;
     if (wait > 0 && waited <= wait) {
       SleepMillis(static_cast<int32_t>(step));
       continue;
     }
-    fd = TakeOverStaleLock(path, timeout);
-    if (fd < 0) return false;
+    file = TakeOverStaleLock(path, timeout);
+    if (file == kNoFile) return false;
     break;
   }
   if (outAcquiredTime != nullptr) {
-    *outAcquiredTime = GetFileModTime(fd);
+    *outAcquiredTime = ModTimeOf(file);
     if (*outAcquiredTime < 0)
-      UTILS_TRACE(kTraceError, fn, "%s %s: ERROR %d", "LOCK FILE MOD TIME", path, errno);
+      UTILS_TRACE(kTraceError, fn, "%s %s: ERROR %d", "LOCK FILE MOD TIME", path, LastError());
     else
       UTILS_TRACE(kTraceProgress, fn, "LOCK ACQUIRED %d for %s: acq %" PRId64, timeout, path,
                   *outAcquiredTime);
   }
-  close(fd);
+  NativeFiles::Close(file);
   return true;
 }
 
@@ -210,12 +204,12 @@ bool QrvRefreshLockGlobalInternal(const char* path, int64_t* lastTime) {
   int64_t last = lastTime != nullptr ? *lastTime : 0;
   UTILS_TRACE(kTraceProgress, fn, "%s %s: last %" PRId64, "REFRESH ENTER", path, last);
   bool ok = false;
-  int fd = open(path, O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    UTILS_TRACE(kTraceWarning, fn, "%s %s: ERROR %d", "REFRESH OPEN", path, errno);
+  Handle file = NativeFiles::OpenReadWrite(path);
+  if (file == kNoFile) {
+    UTILS_TRACE(kTraceWarning, fn, "%s %s: ERROR %d", "REFRESH OPEN", path, LastError());
   } else {
-    ok = RefreshOpenLock(fd, path, timeout, lastTime);
-    close(fd);
+    ok = RefreshOpenLock(file, path, timeout, lastTime);
+    NativeFiles::Close(file);
   }
   last = lastTime != nullptr ? *lastTime : 0;
   if (ok)
@@ -230,12 +224,12 @@ void QrvUnlockGlobalInternal(const char* path, int64_t referenceTime) {
   const char* fn = "Utils::QrvUnlockGlobalInternal";
   if (referenceTime == 0) {
     UTILS_TRACE(kTraceProgress, fn, "%s %s", "UNLOCK DONE", path);
-    unlink(path);
+    NativeFiles::RemoveFile(path);
     return;
   }
   int64_t mod = GetFileModTime(path);
   if (mod < 0) {
-    UTILS_TRACE(kTraceError, fn, "%s %s: ERROR %d", "UNLOCK FILE MOD TIME", path, errno);
+    UTILS_TRACE(kTraceError, fn, "%s %s: ERROR %d", "UNLOCK FILE MOD TIME", path, LastError());
     return;
   }
   if (mod != referenceTime) {
@@ -245,7 +239,7 @@ void QrvUnlockGlobalInternal(const char* path, int64_t referenceTime) {
   }
   UTILS_TRACE(kTraceProgress, fn, "%s %s: mod %" PRId64 ", ref %" PRId64 ", delta %" PRId64,
               "UNLOCK DONE", path, mod, referenceTime, int64_t{0});
-  unlink(path);
+  NativeFiles::RemoveFile(path);
 }
 
 }  // namespace Utils
@@ -256,7 +250,7 @@ QrvLockHandle* QrvLockGlobal(const char* path, int32_t waitSeconds) {
   QrvLockHandle* handle = new QrvLockHandle;
   handle->acquiredTime = acquired;
   handle->lastTime = acquired;
-  handle->lastRefreshTick = TickCount();
+  handle->lastRefreshTick = NativeFiles::TickCount();
   handle->path = path;
   return handle;
 }
@@ -267,7 +261,7 @@ bool QrvLockGlobalNoHandle(const char* path, int32_t waitSeconds) {
 
 bool QrvRefreshLockGlobal(QrvLockHandle* handle) {
   if (handle == nullptr) return false;
-  uint32_t now = TickCount();
+  uint32_t now = NativeFiles::TickCount();
   if (now >= handle->lastRefreshTick && now - handle->lastRefreshTick < kLockRefreshIntervalMs)
     return true;
   handle->lastRefreshTick = now;

@@ -6,21 +6,46 @@
 #include <cstring>
 #include <ctime>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr int kTimestampSize = 64;  // "%d-%d-%d %d:%d:%d:%d" of any int values fits
 
-// Keeps errno as the caller left it, across every path out of a logging call.
+// Keeps errno (and on Windows the thread's last-error value) as the caller left them,
+// across every path out of a logging call.
 class ErrnoKeeper {
  public:
+#ifdef _WIN32
+  ErrnoKeeper() : m_saved(errno), m_lastError(GetLastError()) {}
+  ~ErrnoKeeper() {
+    errno = m_saved;
+    SetLastError(m_lastError);
+  }
+#else
   ErrnoKeeper() : m_saved(errno) {}
   ~ErrnoKeeper() { errno = m_saved; }
+#endif
   ErrnoKeeper(const ErrnoKeeper&) = delete;
   ErrnoKeeper& operator=(const ErrnoKeeper&) = delete;
 
  private:
   int m_saved;
+#ifdef _WIN32
+  DWORD m_lastError;
+#endif
 };
+
+// Opening modes: binary, and not inherited by child processes.
+#ifdef _WIN32
+constexpr const char* kModeTruncate = "wbN";
+constexpr const char* kModeAppend = "abN";
+#else
+constexpr const char* kModeTruncate = "wbe";
+constexpr const char* kModeAppend = "abe";
+#endif
 
 // This thread's call site, recorded by SetCaller and read by the entry point it calls next.
 thread_local char t_callerFile[kLogCallerFileSize];
@@ -38,6 +63,12 @@ const char* LevelName(int entryLevel) {
 }
 
 void FormatTimestamp(char (&out)[kTimestampSize]) {
+#ifdef _WIN32
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  std::snprintf(out, sizeof out, "%d-%d-%d %d:%d:%d:%d", local.wYear, local.wMonth, local.wDay,
+                local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
+#else
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm local;
@@ -45,6 +76,7 @@ void FormatTimestamp(char (&out)[kTimestampSize]) {
   std::snprintf(out, sizeof out, "%d-%d-%d %d:%d:%d:%d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                 static_cast<int>(now.tv_nsec / 1000000));
+#endif
 }
 
 void WriteEntry(QrvLog* log, int entryLevel, const char* format, va_list args) {
@@ -137,7 +169,7 @@ bool QrvLog::Open(const char* path, bool truncate) {
   m_path = path != nullptr ? path : "";
   if (path == nullptr) return false;
   // Binary mode: the bytes (CR LF included) are written exactly as formatted.
-  m_file = std::fopen(path, truncate ? "wbe" : "abe");
+  m_file = std::fopen(path, truncate ? kModeTruncate : kModeAppend);
   return m_file != nullptr;
 }
 

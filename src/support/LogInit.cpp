@@ -1,10 +1,9 @@
 #include "support/LogInit.h"
 
-#include <sys/stat.h>
-
 #include "model/QrvString.h"
 #include "support/CrashHandler.h"
 #include "support/Log.h"
+#include "support/NativeFiles.h"
 #include "support/QrvDirs.h"
 #include "support/Registry.h"
 
@@ -16,8 +15,8 @@ bool BuildLogPath(QrvString& path) {
   if (!QrvDirs::GetUserAppDataFolder(path)) return false;  // made when missing
   path.EnsureTrailingSlash();
   path.Append(kLogDirName);
-  struct stat st;
-  if (stat(path.CStr(), &st) != 0 && mkdir(path.CStr(), 0700) != 0) return false;
+  if (!NativeFiles::StatPath(path.CStr(), nullptr) && !NativeFiles::MakeDirectory(path.CStr(), true))
+    return false;
   path.EnsureTrailingSlash();
   return path.Append(kLogFileName);
 }
@@ -45,8 +44,8 @@ void QrvInitLogging() {
 
   QrvString path;
   if (BuildLogPath(path)) {
-    struct stat st;
-    bool truncate = stat(path.CStr(), &st) == 0 && st.st_size > kLogTruncateSize;
+    NativeFiles::FileInfo st;
+    bool truncate = NativeFiles::StatPath(path.CStr(), &st) && st.size > kLogTruncateSize;
     log.Open(path.CStr(), truncate);
     LOG_DEVINFO("COutlookAddin::InitLogging strLogFile = %s", path.CStr());
   }

@@ -21,7 +21,11 @@
 constexpr int64_t kLogTruncateSize = 0x500000;
 constexpr const char kLogFileName[] = "PlivetForOutlook.log";
 // Below the user's application-data folder; only the last level is created.
+#ifdef _WIN32
+constexpr const char kLogDirName[] = "Quorvane\\Zelvo Quorvane Plivet for Outlook";
+#else
 constexpr const char kLogDirName[] = "Quorvane/Zelvo Quorvane Plivet for Outlook";
+#endif
 constexpr const char kCrashAppName[] = "KTRV_OT_Helper";
 
 void QrvInitLogging();

@@ -3,13 +3,6 @@
 // drive root in ParentDir and MakeDirs.
 #include "support/QrvDirs.h"
 
-#include <dirent.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <atomic>
 #include <mutex>
@@ -17,6 +10,7 @@
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
 #include "platform/Registry.h"
+#include "support/NativeFiles.h"
 #include "support/Registry.h"
 
 namespace {
@@ -30,14 +24,22 @@ const char* const kGatewayKey = "Software\\Quorvane\\Gateway";
 const char* const kGatewayDbKey = "Software\\Quorvane\\Gateway\\Database";
 
 // Fixed install directories used when the registry names none.
+#ifdef _WIN32
+const char* const kDefaultInstallRole0 = "C:\\Program Files\\QuorvaneES\\Zelvo Quorvane Plivet for Outlook";
+const char* const kDefaultInstallRole1 = "C:\\Program Files\\Quorvane\\Velquist";
+const char* const kDefaultInstallRole2 = "C:\\Program Files\\Quorvane\\Gateway";
+const char* const kUserDataRole0 = "Quorvane\\Zelvo Quorvane Plivet for Outlook";
+constexpr bool kDriveRoots = true;  // "X:\\" is a root that ParentDir keeps
+#else
 const char* const kDefaultInstallRole0 = "/opt/QuorvaneES/Zelvo Quorvane Plivet for Outlook";
 const char* const kDefaultInstallRole1 = "/opt/Quorvane/Velquist";
 const char* const kDefaultInstallRole2 = "/opt/Quorvane/Gateway";
-
 const char* const kUserDataRole0 = "Quorvane/Zelvo Quorvane Plivet for Outlook";
+constexpr bool kDriveRoots = false;
+#endif
 const char* const kSharedDirName = "Velquist";
 
-bool IsSep(char c) { return c == kSep; }
+bool IsSep(char c) { return NativeFiles::IsPathSeparator(c); }
 
 // A registry string, read as into a 1,000-byte buffer: the text up to its terminator,
 // missing when longer than 999 bytes. The value type is not tested.
@@ -63,16 +65,20 @@ void Join(QrvString& path, const char* component) {
   path.Append(component);
 }
 
-bool StatOk(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0;
-}
+bool StatOk(const char* path) { return NativeFiles::StatPath(path, nullptr); }
 
 // One make-directory call; a directory made meanwhile by another process counts as made.
 bool MakeOneDir(const char* path) {
-  if (mkdir(path, 0777) == 0) return true;
-  struct stat st;
-  return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  if (NativeFiles::MakeDirectory(path)) return true;
+  NativeFiles::FileInfo st;
+  return NativeFiles::StatPath(path, &st) && st.isDirectory;
+}
+
+// The last separator of path, or -1.
+int32_t LastSeparator(const QrvString& path) {
+  for (int32_t i = path.Length() - 1; i >= 0; --i)
+    if (IsSep(path.CharAt(i))) return i;
+  return -1;
 }
 
 // Cleared by read-only programs (SetDirectoryCreation).
@@ -310,44 +316,6 @@ bool QrvDirs::GetConfigDir(QrvString& out) {
   return PathExists(out.CStr());
 }
 
-// ---- platform folders ------------------------------------------------------------------
-
-bool QrvDirs::GetUserAppDataFolder(QrvString& out) {
-  out.Clear();
-  const char* xdg = getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && xdg[0] == kSep) {
-    out = xdg;
-  } else {
-    const char* home = getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-      struct passwd* pw = getpwuid(getuid());
-      home = pw != nullptr ? pw->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] == '\0') return false;
-    out = home;
-    Join(out, ".local/share");
-  }
-  out.RemoveTrailingSlashes();
-  if (out.IsEmpty()) out = "/";
-  MakeDirs(out.CStr());
-  return PathExists(out.CStr());
-}
-
-bool QrvDirs::GetCommonAppDataFolder(QrvString& out) {
-  out.Clear();
-  const char* common = getenv("QRV_COMMON_APPDATA");
-  if (common != nullptr && common[0] != '\0') {
-    out = common;
-    MakeDirs(out.CStr());
-    return PathExists(out.CStr());
-  }
-  if (access("/var/lib", W_OK) == 0) {
-    out = "/var/lib";
-    return true;
-  }
-  return GetUserAppDataFolder(out);
-}
-
 static bool SharedFilePath(QrvString& out, bool common, const char* fileName) {
   QrvString folder;
   bool ok = common ? QrvDirs::GetCommonAppDataFolder(folder) : QrvDirs::GetUserAppDataFolder(folder);
@@ -394,12 +362,16 @@ bool ParentDir(QrvString& path) {
   if (len == 0) return false;
   if (IsSep(path.CharAt(len - 1))) {
     if (len == 1) return false;  // the root
+    if (kDriveRoots && path.CharAt(len - 2) == ':') return false;  // a drive root
     path.SetLength(--len);
   }
-  int32_t pos = path.FindLast(kSep);
+  int32_t pos = LastSeparator(path);
   if (pos < 0) return false;
   if (pos == 0) {
+    if (kDriveRoots) return false;  // "\\a": no drive to keep
     path.SetLength(1);  // keep the root, as a drive root is kept
+  } else if (kDriveRoots && path.CharAt(pos - 1) == ':') {
+    path.SetLength(pos + 1);  // "X:\\a" -> "X:\\"
   } else {
     path.SetLength(pos);
   }
@@ -433,25 +405,11 @@ QrvString GetUserDataPath(const char* name, int role) {
   return out;
 }
 
-bool IsWow64Process() { return false; }
-
-// ---- listing and removal ---------------------------------------------------------------
-
-bool ListDirectory(const char* path, QrvStringVector& out) {
-  if (path == nullptr || path[0] == '\0') return false;
-  DIR* dir = opendir(path);
-  if (dir == nullptr) return false;
-  while (struct dirent* entry = readdir(dir)) {
-    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-    out.PushCopy(entry->d_name);
-  }
-  closedir(dir);
-  return true;
-}
+// ---- listing ----------------------------------------------------------------------------
 
 bool IsDirectory(const char* path) {
-  struct stat st;
-  return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  NativeFiles::FileInfo st;
+  return path != nullptr && NativeFiles::StatPath(path, &st) && st.isDirectory;
 }
 
 bool IsEmptyDirectory(const char* path) {

@@ -2,9 +2,6 @@
 // layout), the host names and the two cached documents.
 #include "support/QrvShimServices.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "support/NativeFiles.h"
 #include "support/QrvDirs.h"
 
 const char* const kEmptySettingsXml =
@@ -21,7 +19,7 @@ const char* const kEmptyPolicyXml =
 
 namespace {
 
-constexpr size_t kHostNameBuffer = 256;             // gethostname limit on Linux plus room
+constexpr size_t kHostNameBuffer = 256;             // host name limit on Linux plus room
 constexpr long kMaxCachedFileBytes = 64L << 20;     // a settings file larger than this is not read
 
 // Reads a whole file; false (out untouched) when it cannot be read.
@@ -81,14 +79,14 @@ QrvShimServices::~QrvShimServices() {
 
 void QrvShimServices::ReadHostNames() {
   char name[kHostNameBuffer] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
+  if (!NativeFiles::HostName(name, sizeof name) || name[0] == '\0') {
     m_shortHostName = "unknown";
     return;
   }
   m_fullHostName = name;
   if (strchr(name, '.') == nullptr) {
     char domain[kHostNameBuffer] = {};
-    if (getdomainname(domain, sizeof domain - 1) == 0 && domain[0] != '\0' &&
+    if (NativeFiles::DomainName(domain, sizeof domain) && domain[0] != '\0' &&
         strcmp(domain, "(none)") != 0) {
       m_fullHostName.AppendChar('.');
       m_fullHostName.Append(domain);
@@ -108,10 +106,10 @@ QrvString QrvShimServices::CachedText(FileCache& cache, const QrvString& path, i
                                       int64_t* outModTime) {
   std::lock_guard<std::mutex> guard(cache.lock);
   if (now - cache.lastCheck >= kSettingsRecheckSeconds) {
-    struct stat st;
-    if (path.Length() > 4 && stat(path.CStr(), &st) == 0 &&
-        static_cast<int64_t>(st.st_mtime) != cache.lastModTime) {
-      cache.lastModTime = st.st_mtime;
+    NativeFiles::FileInfo st;
+    if (path.Length() > 4 && NativeFiles::StatPath(path.CStr(), &st) &&
+        st.modSeconds != cache.lastModTime) {
+      cache.lastModTime = st.modSeconds;
       QrvString text;
       if (ReadWholeFile(path.CStr(), text)) {
         QrvString* fresh = new QrvString(text);
@@ -251,6 +249,5 @@ bool ShimDataDirFilePath(const std::string& dataDir, QrvString& out, const char*
     out.EnsureTrailingSlash();
     out.Append(part);
   }
-  struct stat info;
-  return stat(out.CStr(), &info) == 0;
+  return NativeFiles::StatPath(out.CStr(), nullptr);
 }

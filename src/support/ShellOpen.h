@@ -3,8 +3,9 @@
 //
 // $QRV_SHELL_LOG, when it names a file, receives one line per call instead ("open", TAB, the
 // target, LF) and nothing is started: tests and demos see what would have been opened.
-// Otherwise the target goes to $BROWSER when set, else to xdg-open, started detached with
-// the target as its one argument (no shell reads it).
+// Otherwise the target goes to the platform's default application: on Windows the shell's
+// "open" verb (ShellExecute, shown normally); on POSIX $BROWSER when set, else xdg-open,
+// started detached with the target as its one argument (no shell reads it).
 #pragma once
 
 namespace Utils {
@@ -13,5 +14,7 @@ namespace Utils {
 // or empty target or when nothing could be started. The caller decides whether the target
 // is safe to open.
 bool ShellOpen(const char* target);
+// The platform part of ShellOpen, without the record (posix/ and windows/).
+bool OpenWithDefaultApplication(const char* target);
 
 }  // namespace Utils

@@ -1,21 +1,29 @@
 // The start-up journal: day files of escaped key/value lines.
 #include "support/StartupJournal.h"
-#include "platform/PosixIo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 #include "model/QrvDateTime.h"
+#include "support/NativeFiles.h"
 #include "support/UtilsTrace.h"
 
 namespace {
 
 constexpr int kNoonHour = 12;  // day arithmetic starts at noon, clear of DST changes
+
+void LocalTime(time_t when, struct tm* out) {
+#ifdef _WIN32
+  localtime_s(out, &when);
+#else
+  localtime_r(&when, out);
+#endif
+}
+
+bool IsDirectory(const char* path) {
+  NativeFiles::FileInfo st;
+  return NativeFiles::StatPath(path, &st) && st.isDirectory;
+}
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
   if (!directory.empty() && directory.back() == QrvString::kPathSeparator)
@@ -62,14 +70,14 @@ bool StartupJournal::Unescape(std::string_view text, std::string& out) {
 std::string StartupJournal::DayFileName(int daysAgo) {
   time_t now = time(nullptr);
   struct tm day = {};
-  localtime_r(&now, &day);
+  LocalTime(now, &day);
   day.tm_hour = kNoonHour;
   day.tm_min = 0;
   day.tm_sec = 0;
   day.tm_mday -= daysAgo;
   day.tm_isdst = -1;
   time_t then = mktime(&day);
-  localtime_r(&then, &day);
+  LocalTime(then, &day);
   char name[32];
   snprintf(name, sizeof name, "%04d%02d%02d.log", day.tm_year + 1900, day.tm_mon + 1,
            day.tm_mday);
@@ -78,8 +86,7 @@ std::string StartupJournal::DayFileName(int daysAgo) {
 
 bool StartupJournal::Open(const char* directory) {
   Close();
-  struct stat st;
-  if (directory == nullptr || stat(directory, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (directory == nullptr || !IsDirectory(directory)) return false;
   m_directory = directory;
   for (int daysAgo = kJournalDays - 1; daysAgo >= 0; --daysAgo)
     LoadFile(JoinPath(m_directory, DayFileName(daysAgo)));
@@ -92,16 +99,16 @@ void StartupJournal::Close() {
 }
 
 void StartupJournal::LoadFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if (st.st_size > kMaxJournalFileSize) {
+  NativeFiles::FileInfo st;
+  if (!NativeFiles::StatPath(path.c_str(), &st) || !st.isRegular) return;
+  if (st.size > kMaxJournalFileSize) {
     UTILS_TRACE(kTraceWarning, "StartupJournal::Open", "journal file [%s] too large, skipped",
                 path.c_str());
     return;
   }
   FILE* file = fopen(path.c_str(), "rb");
   if (file == nullptr) return;
-  std::string text(static_cast<size_t>(st.st_size), '\0');
+  std::string text(static_cast<size_t>(st.size), '\0');
   text.resize(fread(text.data(), 1, text.size(), file));
   fclose(file);
   size_t pos = 0;
@@ -139,10 +146,10 @@ bool StartupJournal::Record(const char* key, const char* value) {
   Entry entry{time.CStr(), value != nullptr ? value : ""};
   std::string line = entry.time + ' ' + Escape(key) + ' ' + Escape(entry.value) + '\n';
   std::string path = JoinPath(m_directory, DayFileName(0));
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, line);
-  ok = close(fd) == 0 && ok;
+  NativeFiles::Handle file = NativeFiles::OpenAppend(path.c_str());
+  if (file == NativeFiles::kNoFile) return false;
+  bool ok = NativeFiles::WriteAll(file, line.data(), line.size());
+  NativeFiles::Close(file);
   if (ok) m_entries[key] = std::move(entry);
   return ok;
 }

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 constexpr RgbColor kDefaultButtonFace = {212, 208, 200};  // the classic light grey
 }
@@ -15,5 +19,10 @@ RgbColor ButtonFaceColor() {
   if (text != nullptr && std::sscanf(text, "%u,%u,%u%c", &r, &g, &b, &extra) == 3 && r < 256 &&
       g < 256 && b < 256)
     return RgbColor{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+#ifdef _WIN32
+  DWORD face = GetSysColor(COLOR_BTNFACE);
+  return RgbColor{GetRValue(face), GetGValue(face), GetBValue(face)};
+#else
   return kDefaultButtonFace;
+#endif
 }

@@ -1,76 +1,14 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "../support/TempEnv.h"
-#include "addrbook/QrvAddrBook.h"
-#include "platform/Registry.h"
+#include "AddrBookFixture.h"
 #include "support/QrvDirs.h"
-#include "support/QrvShimServices.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-
-constexpr abAddrInfoSource kSource = abAddrInfoSourceNone;
-
-// Every test runs in a private world: registry file, data folder and a shared install
-// directory of its own, so the books' layout never reaches the machine's directories.
-class AddrBook : public ::testing::Test {
- protected:
-  // The environment is in place before a derived fixture constructs its books: the first
-  // book lays out the shared folders wherever the environment points.
-  AddrBook() {
-    env.Set("QRV_REGISTRY", (env.Dir() / "registry.reg").string());
-    env.Set("XDG_DATA_HOME", (env.Dir() / "xdg").string());
-    env.Set("QRV_COMMON_APPDATA", (env.Dir() / "common").string());
-    fs::create_directories(env.Dir() / "xdg");
-    RegistryStore& registry = PlatformRegistry();
-    EXPECT_TRUE(registry.CreateKey(RegistryRoot::kLocalMachine, "Software\\Velquist"));
-    EXPECT_EQ(registry.WriteValue(RegistryRoot::kLocalMachine, "Software\\Velquist", "installpath",
-                                  RegistryValue::String((env.Dir() / "shared").string())),
-              RegistryStatus::kOk);
-  }
-
-  std::string Path(const char* name) const { return (env.Dir() / name).string(); }
-  // The file the shared layout names: user data / addrbk / all / emailaddr.xml.
-  fs::path SharedFile() const { return env.Dir() / "xdg" / "Velquist" / "addrbk" / "all" / "emailaddr.xml"; }
-
-  static std::string Line(const char* address, const char* attributes) {
-    return std::string("<addr ") + attributes + ">" + address + "</addr>\n";
-  }
-  static std::string File(const std::string& lines) {
-    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<contents>\n" + lines +
-           "</contents>\n";
-  }
-
-  TempEnv env;
-};
-
-class TestServices : public QrvShimServices {
- public:
-  explicit TestServices(std::string path) : QrvShimServices("test"), m_path(std::move(path)) {}
-  int32_t Reserved43(const char*) override { return 0; }
-  bool FindDataFile(QrvString& out, const char* subdir, const char* fileName, const char*,
-                    bool) override {
-    asked = std::string(subdir) + "/" + fileName;
-    out = m_path.c_str();
-    return true;
-  }
-  std::string asked;
-
- private:
-  std::string m_path;
-};
-
-}  // namespace
+using namespace addrbooktest;
 
 TEST_F(AddrBook, AddressesAreKeyedLowerCase) {
   QrvXMLAddrBook book;
@@ -371,6 +309,9 @@ TEST_F(AddrBook, SharedLayoutLivesWhileAnyBookExists) {
   EXPECT_EQ(QrvXMLAddrBook::dirs, nullptr);
 }
 
+// The shared layout lies in the data folder the fixture's environment names; the Windows
+// build takes it from the shell's application-data folder instead (the Wine prefix's).
+#ifndef _WIN32
 TEST_F(AddrBook, SyncFollowsAnotherWriter) {
   QrvXMLAddrBook reader;
   reader.addNewAddress("mine@x.com", false, true, false, kSource, true, 0, 0, 0);
@@ -380,14 +321,14 @@ TEST_F(AddrBook, SyncFollowsAnotherWriter) {
   fs::create_directories(SharedFile().parent_path());
   QrvXMLAddrBook writer;
   writer.addNewAddress("one@x.com", false, true, false, kSource, true, 0, 0, 0);
-  ASSERT_TRUE(writer.writeAddrBook(SharedFile().c_str()));
+  ASSERT_TRUE(writer.writeAddrBook(SharedFile().string().c_str()));
   reader.syncAddressBook();
   EXPECT_TRUE(reader.containsAddress("one@x.com"));
   EXPECT_FALSE(reader.containsAddress("mine@x.com"));
 
   // A second write within the same second is seen too.
   writer.addNewAddress("two@x.com", false, true, false, kSource, true, 0, 0, 0);
-  ASSERT_TRUE(writer.writeAddrBook(SharedFile().c_str()));
+  ASSERT_TRUE(writer.writeAddrBook(SharedFile().string().c_str()));
   reader.syncAddressBook();
   EXPECT_TRUE(reader.containsAddress("two@x.com"));
 
@@ -406,83 +347,5 @@ TEST_F(AddrBook, SyncFollowsAnotherWriter) {
   EXPECT_TRUE(viaServices.containsAddress("one@x.com"));
   viaServices.load(static_cast<QrvShimServices*>(nullptr), kAddNew);
 }
+#endif
 
-// A writer killed at any moment of writeAddrBook leaves the old or the new file, complete.
-class KilledWriter : public AddrBook {
- protected:
-  static constexpr int kEntries = 5000;
-  void SetUp() override {
-    AddrBook::SetUp();
-    char address[64];
-    for (int i = 0; i < kEntries; ++i) {
-      snprintf(address, sizeof address, "user%05d@example.com", i);
-      book.addNewAddress(address, false, true, false, kSource, true, 0, 0, i);
-    }
-    path = Path("emailaddr.xml");
-    ASSERT_TRUE(book.writeAddrBook(path.c_str()));
-  }
-  // The target holds a whole book: the declaration, every entry, the closing line.
-  void ExpectComplete(const std::string& context) {
-    std::string text = TempEnv::Slurp(path);
-    EXPECT_EQ(text.rfind(File("").substr(0, 56), 0), 0u) << context;
-    ASSERT_GE(text.size(), 12u) << context;
-    EXPECT_EQ(text.substr(text.size() - 12), "</contents>\n") << context;
-    size_t lines = 0;
-    for (size_t pos = text.find("<addr "); pos != std::string::npos;
-         pos = text.find("<addr ", pos + 1))
-      ++lines;
-    EXPECT_EQ(lines, static_cast<size_t>(kEntries)) << context;
-    QrvXMLAddrBook check;
-    check.load(path.c_str(), kAddNew);
-    EXPECT_TRUE(check.containsAddress("user04999@example.com")) << context;
-  }
-  int Litter() const {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(env.Dir()))
-      count += entry.path().filename().string().rfind("emailaddr.xml.", 0) == 0;
-    return count;
-  }
-  QrvXMLAddrBook book;
-  std::string path;
-};
-
-// The file-size limit stops the writer by a signal in the middle of its temporary file.
-TEST_F(KilledWriter, InTheMiddleOfTheTemporaryFile) {
-  const std::string before = TempEnv::Slurp(path);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    struct rlimit noCore = {0, 0}, half = {before.size() / 2, before.size() / 2};
-    setrlimit(RLIMIT_CORE, &noCore);
-    setrlimit(RLIMIT_FSIZE, &half);
-    book.updateSentCount("user00000@example.com", 1);
-    book.writeAddrBook(path.c_str());
-    _exit(0);  // not reached: the write past the limit ends the process
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-  EXPECT_EQ(Litter(), 1);  // the cut temporary file
-  EXPECT_EQ(TempEnv::Slurp(path), before);
-}
-
-// SIGKILL at moments spread over several rewrites.
-TEST_F(KilledWriter, AtAnyMoment) {
-  for (int round = 0; round < 6; ++round) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (;;) {  // rewrites the book, a little different each time, until killed
-        book.updateSentCount("user00000@example.com", 1);
-        book.writeAddrBook(path.c_str());
-      }
-    }
-    usleep(40000 + round * 23000);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ExpectComplete("round " + std::to_string(round));
-  }
-}

@@ -1,15 +1,14 @@
 #include "analyzers/IpAddressClasses.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "../TestTempDir.h"
 #include "../support/TempEnv.h"
 #include "platform/Registry.h"
 #include "support/SystemUtils.h"
@@ -30,26 +29,26 @@ TEST(IsReservedPrefix, Blocks) {
 class ReservedAddress : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/qrv_privateip_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    m_dir = dir;
+    ASSERT_FALSE(m_temp.Path().empty());
+    m_dir = m_temp.Path();
     m_path = m_dir + "/privateiplist.xml";
     SetPrivateIpListPath(m_path.c_str());
   }
-  void TearDown() override {
-    std::remove(m_path.c_str());
-    ::rmdir(m_dir.c_str());
-    SetPrivateIpListPath(nullptr);
-  }
+  void TearDown() override { SetPrivateIpListPath(nullptr); }
   // Writes the list and gives it a distinct modification time.
   void WriteList(const std::string& body, long stamp) {
     FILE* f = std::fopen(m_path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs(("<list>" + body + "</list>").c_str(), f);
     std::fclose(f);
-    struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, m_path.c_str(), times, 0), 0);
+    std::error_code error;
+    std::filesystem::last_write_time(
+        m_path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1000) +
+                    std::chrono::seconds(stamp % 1000000),
+        error);
+    ASSERT_FALSE(error) << error.message();
   }
+  TestTempDir m_temp{"qrv_privateip"};
   std::string m_dir, m_path;
 };
 
@@ -158,8 +157,10 @@ TEST(ParseDottedAddress, Forms) {
   }
 }
 
+#ifndef _WIN32
 // The gateway's data directory (found through its registry key) holds the list the add-in's
-// host services point the reserved-address test at.
+// host services point the reserved-address test at. (The registry here is the test's own
+// file; the Windows build's is the system's, which tests leave alone.)
 TEST(ServerPrivateIpList, FollowsTheDataDirectory) {
   namespace fs = std::filesystem;
   TempEnv env;
@@ -186,5 +187,6 @@ TEST(ServerPrivateIpList, FollowsTheDataDirectory) {
   Utils::ResetServerPathCaches();
   SetPrivateIpListPath(nullptr);
 }
+#endif
 
 }  // namespace

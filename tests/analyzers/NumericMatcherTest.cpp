@@ -1,8 +1,8 @@
 #include "analyzers/NumericMatcher.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../TestTempDir.h"
 #include "analyzers/AnalyzerDataFiles.h"
 #include "analyzers/DataFileSources.h"
 #include "analyzers/NumericMatchScan.h"
@@ -203,16 +204,11 @@ TEST(NumericMatchScan, OutputsAreCutTo63Bytes) {
 class NumericMatchFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qrv_numeric_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_dir = pattern;
+    ASSERT_FALSE(m_temp.Path().empty());
+    m_dir = m_temp.Path();
   }
-  void TearDown() override {
-    std::remove((m_dir + "/common/numeric_match.xml").c_str());
-    rmdir((m_dir + "/common").c_str());
-    rmdir(m_dir.c_str());
-    SetAnalyzerDataDir(nullptr);
-  }
+  void TearDown() override { SetAnalyzerDataDir(nullptr); }
+  TestTempDir m_temp{"qrv_numeric"};
   std::string m_dir;
 };
 
@@ -225,7 +221,7 @@ std::string Obscured(const char* text) {
 TEST_F(NumericMatchFileTest, LoadsRecordsWithBothValues) {
   SetAnalyzerDataDir(m_dir.c_str());
   EXPECT_EQ(nullptr, LoadNumericMatcher(NumericMatchPath()));  // no file: no matcher
-  mkdir((m_dir + "/common").c_str(), 0700);
+  std::filesystem::create_directory(m_dir + "/common");
   std::ofstream(m_dir + "/common/numeric_match.xml")
       << "<numeric_match>"
       << "<r><match>" << Obscured("###.####") << "</match><output1>" << Obscured("dot_###_####")

@@ -1,7 +1,6 @@
 #include "analyzers/UrlTemplates.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../TestTempDir.h"
 #include "analyzers/AnalyzerDataFiles.h"
 #include "analyzers/DataFileSources.h"
 #include "analyzers/UrlText.h"
@@ -19,15 +19,13 @@ namespace {
 class UrlTemplatesTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qrv_templates_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_dir = pattern;
+    ASSERT_FALSE(m_temp.Path().empty());
+    m_dir = m_temp.Path();
   }
   void TearDown() override {
-    std::remove((m_dir + "/t.xml").c_str());
-    rmdir(m_dir.c_str());
     LoadUrlTemplates(QrvString(""));  // leave the built-in table behind
   }
+  TestTempDir m_temp{"qrv_templates"};
 
   // Loads a file made of the given <url .../> records.
   int32_t LoadRecords(const std::string& records) {

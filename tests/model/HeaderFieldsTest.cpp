@@ -171,4 +171,25 @@ TEST(Received, HostDetails) {
   EXPECT_EQ(Entries("(from 1.2.3.456) by c", false), "from.ip=1.2.3.456;by=c;");
 }
 
+// A digit-led "from" value is an IP address in every form the C library's address reader
+// takes (short forms, octal and hex parts) and in no other; the broadcast address is not one.
+TEST(Received, AddressForms) {
+  struct { const char* address; bool ip; } cases[] = {
+      {"192.0.2.7", true},         {"1", true},                {"1.2", true},
+      {"1.2.3", true},             {"0x7f.1", true},           {"0X7F.0.0.1", true},
+      {"017.0.0.1", true},         {"4294967294", true},       {"1.16777215", true},
+      {"1.2.65535", true},         {"0", true},                {"0x", false},
+      {"08.1.1.1", false},         {"1.2.3.4.5", false},       {"1.2.3.", false},
+      {"1..3", false},             {"256.1.1.1", false},       {"1.2.3.256", false},
+      {"1.2.65536", false},        {"1.16777216", false},      {"4294967296", false},
+      {"255.255.255.255", false},  {"4294967295", false},      {"99999999999999999999", false},
+      {"1.2.3.4x", false},         {"1.2.3.0x1g", false},      {"0x1.0xff.0377.1", true},
+  };
+  for (const auto& c : cases) {
+    const std::string value = std::string("from ") + c.address + " by c";
+    const std::string entries = Entries(value.c_str());
+    EXPECT_EQ(entries.find("from.ip=") != std::string::npos, c.ip) << c.address;
+  }
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include "model/QrvHashTable.h"
 
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
+#ifndef _WIN32
+#include <openssl/sha.h>  // the generator check runs where libcrypto is
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -225,7 +227,7 @@ TEST(QrvXorKeyTable, MatchesDataFileAndGenerator) {
   std::vector<uint8_t> file = ReadFile(std::string(QRV_DATA_DIR) + "/keytable/keytable.bin");
   ASSERT_EQ(file.size(), static_cast<size_t>(kXorKeyTableSize));
   EXPECT_EQ(std::memcmp(file.data(), QrvXorKeyTable(), file.size()), 0);
-
+#ifndef _WIN32
   const std::string seed = "Quorvane exclusive-or key table, version 1";
   std::vector<uint8_t> generated;
   for (uint32_t counter = 0; generated.size() < file.size(); ++counter) {
@@ -237,6 +239,7 @@ TEST(QrvXorKeyTable, MatchesDataFileAndGenerator) {
   }
   generated.resize(file.size());
   EXPECT_EQ(generated, file);
+#endif
 }
 
 }  // namespace

@@ -96,4 +96,17 @@ TEST(QrvCodePage, ReusedConvertersStartFresh) {
     ASSERT_EQ(QrvCodePage::ToUtf16(1252, "A\x80", 2, out, 16), 2);
     EXPECT_EQ(out[1], 0x20AC);
   }
+  // A byte-order mark rules its own text only: UTF-16 without one is little-endian.
+  constexpr int kUtf16 = 1200;
+  const struct { std::string bytes; uint16_t first; } texts[] = {
+      {std::string("A\0", 2), 0x0041},
+      {std::string("\xFE\xFF\0B", 4), 0x0042},
+      {std::string("C\0", 2), 0x0043},
+      {std::string("\xFF\xFE" "D\0", 4), 0x0044},
+      {std::string("E\0", 2), 0x0045},
+  };
+  for (const auto& t : texts) {
+    ASSERT_EQ(QrvCodePage::ToUtf16(kUtf16, t.bytes.data(), static_cast<int32_t>(t.bytes.size()), out, 16), 1);
+    EXPECT_EQ(out[0], t.first);
+  }
 }

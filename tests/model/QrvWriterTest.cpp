@@ -1,4 +1,5 @@
 #include "model/QrvWriter.h"
+#include "../TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
 
 namespace {
 
@@ -32,9 +32,9 @@ TEST(QrvWriter, StringWriterClampsAndCollects) {
 }
 
 TEST(QrvWriter, FileWriterModes) {
-  char dir[] = "/tmp/qrv_writer_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string path = std::string(dir) + "/out.txt";
+  TestTempDir dir("qrv_writer");
+  ASSERT_FALSE(dir.Path().empty());
+  std::string path = dir.File("out.txt");
   QrvFileWriter none;
   none.Write("ignored");  // no file: nothing happens
   {
@@ -60,9 +60,7 @@ TEST(QrvWriter, FileWriterModes) {
   std::ifstream again(path);
   EXPECT_EQ(again.peek(), EOF);
   QrvFileWriter bad;
-  EXPECT_FALSE(bad.Open((std::string(dir) + "/no/such/dir").c_str(), false));
-  std::remove(path.c_str());
-  rmdir(dir);
+  EXPECT_FALSE(bad.Open(dir.File("no/such/dir").c_str(), false));
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
 #include "model/QrvWriter.h"
+#include "../TestTempDir.h"
 
 namespace {
 
@@ -36,27 +36,17 @@ std::string Fixture(const char* name) { return std::string(QRV_TEST_DATA) + "/mo
 
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/qrv_xml_XXXXXX";
-    m_path = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    for (const auto& f : m_files) std::remove(f.c_str());
-    rmdir(m_path.c_str());
-  }
   std::string Write(const char* name, const std::string& content) {
-    std::string path = m_path + "/" + name;
+    std::string path = m_dir.File(name);
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(content.data(), 1, content.size(), f);
     std::fclose(f);
-    m_files.push_back(path);
     return path;
   }
-  std::string Path(const char* name) const { return m_path + "/" + name; }
+  std::string Path(const char* name) const { return m_dir.File(name); }
 
  private:
-  std::string m_path;
-  std::vector<std::string> m_files;
+  TestTempDir m_dir{"qrv_xml"};
 };
 
 TEST(LoadFlatXml, ElementsAndAttributesBelowTheDocumentElement) {
@@ -119,8 +109,15 @@ TEST(LoadFlatXml, MalformedInputAddsNothing) {
 TEST(LoadFlatXml, ExternalEntitiesAreNotRead) {
   const std::string doc = "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r><a>&e;</a></r>";
   QrvStringMap map;
-  ASSERT_TRUE(map.LoadFlatXml(doc.data(), static_cast<int32_t>(doc.size())));
+  // The Windows build refuses a document type declaration whole (nothing to expand then).
+  const bool loaded = map.LoadFlatXml(doc.data(), static_cast<int32_t>(doc.size()));
+#ifndef _WIN32
+  ASSERT_TRUE(loaded);
   EXPECT_STREQ(map.Get("a"), "");
+#else
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(map.Count(), 0);
+#endif
 }
 
 TEST(LoadFlatXml, EntityExpansionIsRefused) {
@@ -210,7 +207,13 @@ TEST(QrvStringMapVectorLoad, ErrorIsPrintedAndNothingAdded) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(records.LoadXml(doc.data(), static_cast<int32_t>(doc.size()), &names));
   std::string printed = testing::internal::GetCapturedStdout();
+#ifndef _WIN32
   EXPECT_EQ(printed, "Error: Line: 2  Char: 8 -- mismatched tag\ndata=" + doc + "\n");
+#else
+  // The column is where XmlLite noticed the fault.
+  EXPECT_EQ(printed.substr(0, 20), "Error: Line: 2  Char");
+  EXPECT_NE(printed.find("-- mismatched tag\ndata=" + doc + "\n"), std::string::npos);
+#endif
   EXPECT_EQ(records.Count(), 0);
   EXPECT_EQ(names.Count(), 0);
   EXPECT_FALSE(records.LoadXmlFile("/nonexistent/records.xml", &names));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "model/QrvTrace.h"
+#include "../TestTempDir.h"
 
 namespace {
 
@@ -60,7 +60,10 @@ TEST(QrvXmlParserEx, MalformedDocumentsAreTracedNotReturned) {
   r.parse(QrvString("<a><b></a>"));
   EXPECT_EQ(r.events, (std::vector<std::string>{"begin /a", "begin /a/b"}));
   EXPECT_EQ(r.OpenElementCount(), 2);  // left open until the next parse
+  EXPECT_TRUE(trace.Has(kTraceError, "[mismatched tag]"));
+#ifndef _WIN32
   EXPECT_TRUE(trace.Has(kTraceError, "Parse error line: 1  column: 8  -- [mismatched tag]"));
+#endif
 
   r.events.clear();
   r.parse("", 0);
@@ -85,13 +88,8 @@ TEST(QrvXmlParserEx, DeepNestingStopsTheParse) {
 class FileParse : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/qrv_xmlparser_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    m_dir = dir;
-  }
-  void TearDown() override {
-    std::remove(m_path.c_str());
-    ::rmdir(m_dir.c_str());
+    ASSERT_FALSE(m_temp.Path().empty());
+    m_dir = m_temp.Path();
   }
   // A document of exactly size bytes: one element padded with blanks.
   FILE* Write(size_t size) {
@@ -104,6 +102,7 @@ class FileParse : public ::testing::Test {
     std::fclose(f);
     return std::fopen(m_path.c_str(), "rb");
   }
+  TestTempDir m_temp{"qrv_xmlparser"};
   std::string m_dir, m_path;
 };
 

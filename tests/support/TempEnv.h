@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,21 +16,28 @@
 #include <utility>
 #include <vector>
 
+#include "../TestTempDir.h"
+
 class TempEnv {
  public:
   TempEnv() {
+#ifdef _WIN32
+    m_dir = m_temp.Path();
+#else
     char pattern[] = "/tmp/qrv-support-XXXXXX";
     if (mkdtemp(pattern) != nullptr) m_dir = pattern;
+#endif
   }
   ~TempEnv() {
     for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
       if (it->second) {
-        setenv(it->first.c_str(), it->second->c_str(), 1);
+        SetVariable(it->first.c_str(), it->second->c_str());
       } else {
-        unsetenv(it->first.c_str());
+        UnsetVariable(it->first.c_str());
       }
     }
-    if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+    std::error_code ignored;
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
   }
   TempEnv(const TempEnv&) = delete;
   TempEnv& operator=(const TempEnv&) = delete;
@@ -37,11 +46,11 @@ class TempEnv {
 
   void Set(const char* name, const std::string& value) {
     Save(name);
-    setenv(name, value.c_str(), 1);
+    SetVariable(name, value.c_str());
   }
   void Unset(const char* name) {
     Save(name);
-    unsetenv(name);
+    UnsetVariable(name);
   }
 
   static std::string Slurp(const std::filesystem::path& path) {
@@ -56,6 +65,14 @@ class TempEnv {
   }
 
  private:
+#ifdef _WIN32
+  static void SetVariable(const char* name, const char* value) { _putenv_s(name, value); }
+  static void UnsetVariable(const char* name) { _putenv_s(name, ""); }  // "" removes it
+  TestTempDir m_temp{"qrv-support"};
+#else
+  static void SetVariable(const char* name, const char* value) { setenv(name, value, 1); }
+  static void UnsetVariable(const char* name) { unsetenv(name); }
+#endif
   void Save(const char* name) {
     const char* v = std::getenv(name);
     m_saved.emplace_back(name, v != nullptr ? std::optional<std::string>(v) : std::nullopt);

@@ -133,10 +133,11 @@ TEST(CTrieImageTest, ValuesTravelThroughWriterAndReaders) {
   EXPECT_STREQ(static_cast<char*>(fromStream.FindWord("keys", 0)), "");
   EXPECT_EQ(fromStream.FindWord("ke", 0), kTrieNoValue);
 
-  FILE* file = fmemopen(const_cast<char*>(image.data()), image.size(), "rb");
   CTrie fromFile;
-  fromFile.OpenFile(CompareNoCase, file, FreeValue, nullptr, ReadFromFile);
-  std::fclose(file);
+  {
+    trietest::BytesFile file(image);
+    fromFile.OpenFile(CompareNoCase, file.Get(), FreeValue, nullptr, ReadFromFile);
+  }
   EXPECT_STREQ(static_cast<char*>(fromFile.FindWord("key", 0)), "one");
   EXPECT_EQ(SaveToBytes(fromFile, WriteText), image);
 
@@ -152,10 +153,12 @@ TEST(CTrieImageTest, SaveReportsWriteFailures) {
   OpenEmpty(trie);
   AddAll(trie, {"alpha", "beta"});
   trie.AddWord("gamma", 5, CopyOf("value"), nullptr);
-  FILE* full = std::fopen("/dev/full", "wb");
+#ifndef _WIN32
+  FILE* full = std::fopen("/dev/full", "wb");  // every write fails: no space left
   ASSERT_NE(full, nullptr);
   EXPECT_THROW(trie.Save(full, nullptr, nullptr), error_write);
   std::fclose(full);
+#endif
   EXPECT_THROW(trie.Save(nullptr, nullptr, nullptr), error_write);
   EXPECT_THROW(SaveToBytes(trie, [](void*, FILE*, void*) { return false; }), error_write);
 }

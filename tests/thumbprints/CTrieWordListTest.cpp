@@ -22,10 +22,9 @@ struct Entry {
 
 void LoadText(CTrie& trie, const std::string& text, const char* separators, const char* comments,
               bool allowDuplicates) {
-  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-  ASSERT_NE(file, nullptr);
-  trie.LoadWordList(file, separators, comments, allowDuplicates);
-  std::fclose(file);
+  trietest::BytesFile file(text);
+  ASSERT_NE(file.Get(), nullptr);
+  trie.LoadWordList(file.Get(), separators, comments, allowDuplicates);
 }
 
 std::vector<Entry> Entries(CTrie& trie) {
@@ -94,9 +93,10 @@ TEST(CTrieWordListTest, NoSetsGiveWholeLinesAsKeys) {
 }
 
 TEST(CTrieWordListTest, LoadWordListFile) {
-  char dir[] = "/tmp/trie_wordlist_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/list.txt";
+  TestTempDir temp("trie_wordlist");
+  ASSERT_FALSE(temp.Path().empty());
+  const std::string dir = temp.Path();
+  const std::string path = dir + "/list.txt";
   std::ofstream(path) << "# a comment\nalpha\t1\nbeta\nalpha\t2\n";
   CTrie trie;
   OpenEmpty(trie);
@@ -104,8 +104,6 @@ TEST(CTrieWordListTest, LoadWordListFile) {
   EXPECT_EQ(trie.WordCount(), 0);
   trie.LoadWordListFile(path.c_str(), "\t");
   ExpectEntries(trie, {{"alpha", "1"}, {"beta", nullptr}}, "file");
-  std::remove(path.c_str());
-  rmdir(dir);
 
   CTrie closed;
   EXPECT_THROW(closed.LoadWordListFile(path.c_str(), "\t"), error_initialization);

@@ -3,7 +3,9 @@
 #include "thumbprints/QrvSha1.h"
 
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
+#ifndef _WIN32
+#include <openssl/sha.h>  // the comparison runs where libcrypto is
+#endif
 
 #include <cstring>
 #include <random>
@@ -15,6 +17,13 @@
 
 namespace {
 
+std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
+  std::vector<uint8_t> data(n);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  return data;
+}
+
+#ifndef _WIN32
 std::string OpenSslHex(const std::vector<uint8_t>& data) {
   uint8_t digest[SHA_DIGEST_LENGTH];
   SHA1(data.data(), data.size(), digest);
@@ -23,11 +32,6 @@ std::string OpenSslHex(const std::vector<uint8_t>& data) {
   return hex;
 }
 
-std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
-  std::vector<uint8_t> data(n);
-  for (auto& b : data) b = static_cast<uint8_t>(rng());
-  return data;
-}
 
 TEST(QrvSha1, MatchesOpenSslWholeAndInPieces) {
   std::mt19937 rng(1234);
@@ -55,6 +59,7 @@ TEST(QrvSha1, MatchesOpenSslWholeAndInPieces) {
     ASSERT_EQ(expected, hex) << "pieces, length " << n;
   }
 }
+#endif
 
 // The SHA-instruction rounds give the portable rounds' chaining values, from the initial
 // state and from random ones, over one block and over runs of blocks.

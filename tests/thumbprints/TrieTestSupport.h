@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../TestTempDir.h"
 #include "thumbprints/CTrie.h"
 #include "thumbprints/TrieCursor.h"
 
@@ -24,6 +25,60 @@ inline void OpenImage(CTrie& trie, const std::string& image, TrieCompareFunc com
   std::istringstream in(image);
   trie.Open(compare, nullptr, &in, release, nullptr, reader, nullptr);
 }
+
+#ifdef _WIN32
+// Windows has no memory streams: the bytes go through a file of a temporary directory.
+class BytesFile {
+ public:
+  explicit BytesFile(const std::string& bytes) {
+    FILE* out = std::fopen(m_dir.File("bytes").c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    m_file = std::fopen(m_dir.File("bytes").c_str(), "rb");
+  }
+  ~BytesFile() {
+    if (m_file != nullptr) std::fclose(m_file);
+  }
+  FILE* Get() const { return m_file; }
+
+ private:
+  TestTempDir m_dir{"qrv_bytes"};
+  FILE* m_file = nullptr;
+};
+
+// The image Save writes.
+inline std::string SaveToBytes(const CTrie& trie, TrieValueWriter writer = nullptr) {
+  TestTempDir dir("qrv_image");
+  FILE* file = std::fopen(dir.File("image").c_str(), "w+b");
+  try {
+    trie.Save(file, writer, nullptr);
+  } catch (...) {
+    if (file != nullptr) std::fclose(file);
+    throw;
+  }
+  std::string out;
+  std::rewind(file);
+  char block[4096];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) out.append(block, n);
+  std::fclose(file);
+  return out;
+}
+#else
+// A read stream over bytes in memory.
+class BytesFile {
+ public:
+  explicit BytesFile(const std::string& bytes)
+      : m_bytes(bytes), m_file(fmemopen(m_bytes.data(), m_bytes.size(), "rb")) {}
+  ~BytesFile() {
+    if (m_file != nullptr) std::fclose(m_file);
+  }
+  FILE* Get() const { return m_file; }
+
+ private:
+  std::string m_bytes;
+  FILE* m_file;
+};
 
 // The image Save writes, captured in memory.
 inline std::string SaveToBytes(const CTrie& trie, TrieValueWriter writer = nullptr) {
@@ -43,6 +98,7 @@ inline std::string SaveToBytes(const CTrie& trie, TrieValueWriter writer = nullp
   std::free(buffer);
   return out;
 }
+#endif
 
 inline std::vector<std::string> Words(const CTrie& trie, int caseMode = TrieCursor::kCaseAsStored) {
   std::vector<std::string> words;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CommandRunner.h"
 #include "support/FileUtils.h"
 #include "support/UtilsTrace.h"
 
@@ -32,17 +33,11 @@ namespace {
 constexpr int kDrainAfterKillMs = 2000;  // reading goes on this long after a time-out kill
 constexpr int kExitPollMs = 10;          // pause between exit checks while a time-out runs
 
-const char* const kFn = "Utils::RunCommand";
+const char* const kFn = kRunCommandFn;
 
-struct RunSpec {
-  const char* const* argv = nullptr;
+// The request with what runs it: argv (the shell for a command line), searched in PATH or not.
+struct RunSpec : CommandRequest {
   bool searchPath = false;
-  bool mergeStderr = false;
-  int32_t timeoutSeconds = 0;
-  bool wantExitCode = false;
-  int32_t pipeSize = 0;
-  bool quiet = false;     // no standard-error lines
-  const char* label = ""; // the command as shown in messages
 };
 
 int64_t NowMs() {
@@ -51,38 +46,10 @@ int64_t NowMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-enum class Failure { kPipe, kProcess, kMalloc, kRealloc, kRead };
+using Failure = CommandFailure;
 
-// A failure: one line on standard error (unless quiet) and a level-5 trace.
 void Report(const RunSpec& spec, Failure kind, int code) {
-  const char* cmd = spec.label;
-  switch (kind) {
-    case Failure::kPipe:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: CreatePipe failed with err %d for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "CreatePipe failed, err=%d for command [%s]", code, cmd);
-      break;
-    case Failure::kProcess:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: CreateProcess failed with err %d for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "CreateProcess failed, err=%d for command [%s]", code, cmd);
-      break;
-    case Failure::kMalloc:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: malloc %d bytes failed for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "malloc %d bytes failed for cmd [%s]", code, cmd);
-      break;
-    case Failure::kRealloc:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: QrvRealloc %d bytes failed for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "QrvRealloc %d bytes failed for cmd [%s]", code, cmd);
-      break;
-    case Failure::kRead:
-      if (!spec.quiet)
-        fprintf(stderr, "ERROR: ReadFile failed with err %d for Utils::RunCommand [%s]\n", code, cmd);
-      UTILS_TRACE(kTraceError, kFn, "ReadFile failed, err=%d for command [%s]", code, cmd);
-      break;
-  }
+  ReportCommandFailure(kind, code, spec.label, spec.quiet);
 }
 
 int ExitCodeOf(int status) {
@@ -120,29 +87,7 @@ pid_t Spawn(const RunSpec& spec, int writeEnd, int* outError) {
   return error == 0 ? pid : -1;
 }
 
-// The output collected so far; Grow keeps room for one more read and the terminator.
-struct Output {
-  char* bytes = nullptr;
-  int32_t length = 0;
-  int32_t capacity = 0;
-
-  bool Grow(const RunSpec& spec) {
-    int64_t needed = static_cast<int64_t>(length) + Utils::kCommandReadSize + 1;
-    if (needed <= capacity) return true;
-    int64_t size = needed + Utils::kCommandGrowth;
-    if (size > INT32_MAX) size = needed;  // the last step below the 32-bit limit
-    void* grown = size > INT32_MAX ? nullptr
-                                   : Utils::QrvRealloc(bytes, static_cast<size_t>(size), true);
-    if (grown == nullptr) {
-      bytes = nullptr;  // freed by QrvRealloc
-      Report(spec, Failure::kRealloc, static_cast<int>(size > INT32_MAX ? INT32_MAX : size));
-      return false;
-    }
-    bytes = static_cast<char*>(grown);
-    capacity = static_cast<int32_t>(size);
-    return true;
-  }
-};
+using Output = CommandOutput;
 
 // Reads the pipe until the output ends. At the deadline (when there is one) the command's
 // group is killed and *timedOut set; reading then goes on briefly for what is buffered.
@@ -150,7 +95,7 @@ struct Output {
 bool ReadOutput(const RunSpec& spec, int fd, pid_t pid, int64_t deadline, Output& out,
                 bool* timedOut) {
   for (;;) {
-    if (!out.Grow(spec)) return false;
+    if (!out.Grow(spec.label, spec.quiet)) return false;
     int waitMs = -1;
     if (deadline > 0) {
       int64_t left = deadline - NowMs();
@@ -285,47 +230,17 @@ std::vector<std::string> SplitParameters(const char* text) {
 
 }  // namespace
 
-namespace Utils {
-
-char* RunCommand(const char* commandLine, int32_t* outLength, bool mergeStderr,
-                 int32_t timeoutSeconds, int32_t* outExitCode, int32_t pipeSize, bool trace) {
-  const char* shown = commandLine != nullptr ? commandLine : "";
-  if (trace)
-    UTILS_TRACE(kTraceMethod, kFn, "Enter method cmdLine = [%s]  timeout = %d seconds", shown,
-                timeoutSeconds);
-  if (outLength != nullptr) *outLength = 0;
+// The command line through the shell; a program with its arguments searched in PATH.
+char* RunCaptured(const CommandRequest& request, int32_t* outLength, int32_t* outExitCode) {
+  const char* shell[] = {"/bin/sh", "-c", request.commandLine, nullptr};
   RunSpec spec;
-  spec.label = shown;
-  // A longer line would have to be cut, which would run another command: refuse it.
-  if (commandLine == nullptr || strlen(commandLine) >= static_cast<size_t>(kCommandLineSize)) {
-    Report(spec, Failure::kProcess, E2BIG);
-    return nullptr;
-  }
-  const char* argv[] = {"/bin/sh", "-c", commandLine, nullptr};
-  spec.argv = argv;
-  spec.mergeStderr = mergeStderr;
-  spec.timeoutSeconds = timeoutSeconds;
-  spec.wantExitCode = outExitCode != nullptr;
-  spec.pipeSize = pipeSize;
-  char* output = Run(spec, outLength, outExitCode);
-  if (output != nullptr && trace) UTILS_TRACE(kTraceMethod, kFn, "%s", "Exit method");
-  return output;
-}
-
-char* RunProgramCaptured(const char* const* argv, int32_t timeoutSeconds, int32_t* outLength,
-                         int32_t* outExitCode) {
-  if (outLength != nullptr) *outLength = 0;
-  if (argv == nullptr || argv[0] == nullptr) return nullptr;
-  RunSpec spec;
-  spec.argv = argv;
-  spec.searchPath = true;
-  spec.mergeStderr = true;
-  spec.timeoutSeconds = timeoutSeconds;
-  spec.wantExitCode = true;
-  spec.quiet = true;
-  spec.label = argv[0];
+  static_cast<CommandRequest&>(spec) = request;
+  spec.argv = request.commandLine != nullptr ? shell : request.argv;
+  spec.searchPath = request.commandLine == nullptr;
   return Run(spec, outLength, outExitCode);
 }
+
+namespace Utils {
 
 // Starts argv[0] (searched in PATH) detached; 0 when it was started, else the errno of the
 // failed step. *outChild receives the first child's id.

@@ -5,7 +5,7 @@
 // into static buffers, which are safe because the handler admits one writer per process.
 // Module names of the backtrace come from /proc/self/maps (the dynamic loader's own lookup
 // takes its lock and is not safe here).
-#include "support/CrashReport.h"
+#include "support/posix/CrashReport.h"
 
 #include <execinfo.h>
 #include <fcntl.h>

@@ -10,25 +10,15 @@
 #include <iconv.h>
 
 #include <array>
-#include <mutex>
 
 #include "model/QrvCodePage.h"
+#include "model/SingleByteCodePages.h"
+#include "model/posix/IconvUtf16.h"
 
 namespace {
 
-constexpr uint16_t kUndefined = 0xFFFD;  // a byte neither iconv nor the corrections define
 
-// The single-byte code pages of the converter table; every other code page goes through
-// iconv as a stream.
-constexpr int kSingleByteCodePages[] = {
-    37,    437,   500,   708,   737,   775,   850,   852,   855,   857,   858,   860,
-    861,   862,   863,   864,   865,   866,   869,   870,   874,   875,   1026,  1047,
-    1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,  10000, 10007, 10029,
-    10079, 20127, 20273, 20277, 20278, 20280, 20284, 20285, 20290, 20297, 20420, 20423,
-    20424, 20866, 20871, 20880, 20905, 21866, 28591, 28592, 28593, 28594, 28595, 28596,
-    28597, 28598, 28599, 28603, 28605, 38598,
-};
-constexpr size_t kSingleByteCount = sizeof kSingleByteCodePages / sizeof kSingleByteCodePages[0];
+constexpr uint16_t kUndefined = 0xFFFD;  // a byte neither iconv nor the corrections define
 
 // The Windows ANSI code pages: a byte from 0x80 to 0x9F that the code page leaves undefined
 // is the C1 control of the same value (0x81 in 1252 is U+0081).
@@ -71,28 +61,97 @@ constexpr ByteRange kCorrections[] = {
     // Mac Roman: increment sign and the private-use Apple logo.
     {10000, 0xC6, 0xC6, 0x2206},
     {10000, 0xF0, 0xF0, 0xF8FF},
+    {10000, 0xBD, 0xBD, 0x2126},  // the ohm sign rather than omega
     // Mac Icelandic: iconv's table misplaces the Icelandic letters and swaps the dashes.
     {10079, 0xA0, 0xA0, 0x00DD},
     {10079, 0xC6, 0xC6, 0x2206},
     {10079, 0xD0, 0xD0, 0x2013},
     {10079, 0xD1, 0xD1, 0x2014},
     {10079, 0xD7, 0xD7, 0x25CA},
-    {10079, 0xDB, 0xDB, 0x20AC},
     {10079, 0xDC, 0xDC, 0x00D0},
     {10079, 0xDD, 0xDD, 0x00F0},
     {10079, 0xE0, 0xE0, 0x00FD},
     {10079, 0xF0, 0xF0, 0xF8FF},
     {10079, 0xF6, 0xF6, 0x02C6},
     {10079, 0xF7, 0xF7, 0x02DC},
+    // DOS code pages: the cells the published mappings leave out are C1 controls and
+    // private-use characters in the platform's tables; its 864 keeps '%' at 0x25.
+    {857, 0xD5, 0xD5, 0xF8BB},
+    {857, 0xE7, 0xE7, 0xF8BC},
+    {857, 0xF2, 0xF2, 0xF8BD},
+    {864, 0x25, 0x25, 0x0025},
+    {864, 0x9B, 0x9C, 0x009B},
+    {864, 0x9F, 0x9F, 0x009F},
+    {864, 0xA6, 0xA7, 0xF8BE},
+    {864, 0xFF, 0xFF, 0xF8C0},
+    {869, 0x80, 0x85, 0x0080},
+    {869, 0x87, 0x87, 0x0087},
+    {869, 0x93, 0x94, 0x0093},
+    // Mac Cyrillic in its older form (cent and partial differential, not the Ukrainian Ghe);
+    // Mac Icelandic keeps the ohm sign and the currency sign.
+    {10007, 0xA2, 0xA2, 0x00A2},
+    {10007, 0xB6, 0xB6, 0x2202},
+    {10079, 0xBD, 0xBD, 0x2126},
+    {10079, 0xDB, 0xDB, 0x00A4},
+    // KOI8-U with the Belarusian short U.
+    {21866, 0xAE, 0xAE, 0x045E},
+    {21866, 0xBE, 0xBE, 0x040E},
+    // ISO 8859 code pages: undefined cells are private-use characters; 8859-7 in its first
+    // edition (modifier letters for the quotes, no euro, drachma or ypogegrammeni) and 8859-8
+    // with the overline.
+    {28593, 0xA5, 0xA5, 0xF7F5},
+    {28593, 0xAE, 0xAE, 0xF7F6},
+    {28593, 0xBE, 0xBE, 0xF7F7},
+    {28593, 0xC3, 0xC3, 0xF7F8},
+    {28593, 0xD0, 0xD0, 0xF7F9},
+    {28593, 0xE3, 0xE3, 0xF7FA},
+    {28593, 0xF0, 0xF0, 0xF7FB},
+    {28596, 0xA1, 0xA3, 0xF7C8},
+    {28596, 0xA5, 0xAB, 0xF7CB},
+    {28596, 0xAE, 0xBA, 0xF7D2},
+    {28596, 0xBC, 0xBE, 0xF7DF},
+    {28596, 0xC0, 0xC0, 0xF7E2},
+    {28596, 0xDB, 0xDF, 0xF7E3},
+    {28596, 0xF3, 0xFF, 0xF7E8},
+    {28597, 0xA1, 0xA1, 0x02BD},
+    {28597, 0xA2, 0xA2, 0x02BC},
+    {28597, 0xA4, 0xA5, 0xF7C2},
+    {28597, 0xAA, 0xAA, 0xF7C4},
+    {28597, 0xAE, 0xAE, 0xF7C5},
+    {28597, 0xD2, 0xD2, 0xF7C6},
+    {28597, 0xFF, 0xFF, 0xF7C7},
+    {28598, 0xA1, 0xA1, 0xF79C},
+    {28598, 0xAF, 0xAF, 0x203E},
+    {28598, 0xBF, 0xDE, 0xF79D},
+    {28598, 0xFB, 0xFF, 0xF7BD},
+    {38598, 0xA1, 0xA1, 0xF79C},
+    {38598, 0xAF, 0xAF, 0x203E},
+    {38598, 0xBF, 0xDE, 0xF79D},
+    {38598, 0xFB, 0xFF, 0xF7BD},
     // US-ASCII: a byte with the high bit set loses it.
     {20127, 0x80, 0xFF, 0x0000},
 };
 
-int SingleByteIndex(int codePage) {
-  for (size_t i = 0; i < kSingleByteCount; ++i)
-    if (kSingleByteCodePages[i] == codePage) return static_cast<int>(i);
-  return -1;
-}
+// Code page 708 is the DOS Arabic layout (box drawing, Arabic letters, C1 controls) in the
+// platform's table, not ISO 8859-6 as iconv's name for it: its bytes 0x80..0xFF.
+constexpr uint16_t kCodePage708High[128] = {
+    0x2502, 0x2524, 0x00E9, 0x00E2, 0x2561, 0x00E0, 0x2562, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x2556, 0x2555, 0x2563,
+    0x2551, 0x2557, 0x255D, 0x00F4, 0x255C, 0x255B, 0x00FB, 0x00F9,
+    0x2510, 0x2514, 0x009A, 0x009B, 0x009C, 0x009D, 0x009E, 0x009F,
+    0xF8C1, 0x2534, 0x252C, 0x251C, 0x00A4, 0x2500, 0x253C, 0x255E,
+    0x255F, 0x255A, 0x2554, 0x2569, 0x060C, 0x2566, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568,
+    0x2564, 0x2565, 0x2559, 0x061B, 0x2558, 0x2552, 0x2553, 0x061F,
+    0x256B, 0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627,
+    0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F,
+    0x0630, 0x0631, 0x0632, 0x0633, 0x0634, 0x0635, 0x0636, 0x0637,
+    0x0638, 0x0639, 0x063A, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x0640, 0x0641, 0x0642, 0x0643, 0x0644, 0x0645, 0x0646, 0x0647,
+    0x0648, 0x0649, 0x064A, 0x064B, 0x064C, 0x064D, 0x064E, 0x064F,
+    0x0650, 0x0651, 0x0652, 0xF8C2, 0xF8C3, 0xF8C4, 0xF8C5, 0xF8C6,
+    0xF8C7, 0x256A, 0x2518, 0x250C, 0x00B5, 0x00A3, 0x25A0, 0x00A0,
+};
 
 // The character iconv gives for one byte, or kUndefined when it gives none or several.
 uint16_t IconvByte(iconv_t cd, uint8_t byte) {
@@ -108,10 +167,13 @@ uint16_t IconvByte(iconv_t cd, uint8_t byte) {
   return outLeft == sizeof out - sizeof out[0] ? out[0] : kUndefined;
 }
 
-// Fills the table; false when iconv has no converter for the code page.
-bool BuildTable(int codePage, std::array<uint16_t, 256>* table) {
+}  // namespace
+
+namespace QrvCodePage {
+
+bool BuildSingleByteTable(int codePage, std::array<uint16_t, 256>* table) {
   const char* name = QrvCodePage::IconvName(codePage);
-  iconv_t cd = name ? iconv_open(QrvCodePage::kUtf16Host, name) : reinterpret_cast<iconv_t>(-1);
+  iconv_t cd = name ? iconv_open(QrvCodePage::kIconvUtf16, name) : reinterpret_cast<iconv_t>(-1);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   for (int b = 0; b < 256; ++b) (*table)[b] = IconvByte(cd, static_cast<uint8_t>(b));
   iconv_close(cd);
@@ -120,6 +182,8 @@ bool BuildTable(int codePage, std::array<uint16_t, 256>* table) {
     for (int b = 0x80; b <= 0x9F; ++b)
       if ((*table)[b] == kUndefined) (*table)[b] = static_cast<uint16_t>(b);
   }
+  if (codePage == 708)
+    for (int b = 0x80; b <= 0xFF; ++b) (*table)[b] = kCodePage708High[b - 0x80];
   for (const ByteRange& r : kCorrections) {
     if (r.codePage != codePage) continue;
     for (int b = r.first; b <= r.last; ++b)
@@ -128,18 +192,5 @@ bool BuildTable(int codePage, std::array<uint16_t, 256>* table) {
   return true;
 }
 
-}  // namespace
-
-namespace QrvCodePage {
-
-const uint16_t* SingleByteTable(int codePage) {
-  static std::array<uint16_t, 256> tables[kSingleByteCount];
-  static bool available[kSingleByteCount];
-  static std::once_flag built[kSingleByteCount];
-  const int index = SingleByteIndex(codePage);
-  if (index < 0) return nullptr;
-  std::call_once(built[index], [index, codePage] { available[index] = BuildTable(codePage, &tables[index]); });
-  return available[index] ? tables[index].data() : nullptr;
-}
 
 }  // namespace QrvCodePage

@@ -61,8 +61,8 @@ bool BindAll(Binder& bind, MhdApi& api) {
 }
 
 bool BindAll(Binder& bind, CryptoApi& api) {
-  return bind(api.des_string_to_key, "DES_string_to_key") &&
-         bind(api.des_set_key, "DES_set_key") && bind(api.des_ecb_encrypt, "DES_ecb_encrypt");
+  return bind(api.des_set_key_unchecked, "DES_set_key_unchecked") &&
+         bind(api.des_ecb_encrypt, "DES_ecb_encrypt");
 }
 
 // What a library needs once its functions are known.

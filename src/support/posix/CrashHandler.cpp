@@ -20,7 +20,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "support/CrashReport.h"
+#include "support/posix/CrashReport.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ constexpr size_t kAltStackSize = 64 * 1024;  // the handler's frames, with room 
 constexpr size_t kAppNameSize = 128;          // the name on the report's first line is cut here
 constexpr int kOtherCrashWaitSeconds = 10;    // a second crashing thread waits this long
 const char kDefaultAppName[] = "Quorvane";
-const char kDumpSuffix[] = ".dmp";
 
 // Set once by the first install, read by the handler.
 char g_appName[kAppNameSize];
@@ -97,23 +96,6 @@ void* SetUpAltStack(size_t* outSize) {
 }
 
 }  // namespace
-
-bool BuildCrashDumpPath(const char* dumpDir, const char* appName, char* out, size_t capacity) {
-  if (out == nullptr || capacity == 0) return false;
-  out[0] = '\0';
-  if (dumpDir == nullptr || appName == nullptr) return false;
-  size_t dirLength = strlen(dumpDir);
-  bool separator = dirLength > 0 && dumpDir[dirLength - 1] == '/';
-  size_t total = dirLength + (separator ? 0 : 1) + strlen(appName) + strlen(kDumpSuffix);
-  if (total > static_cast<size_t>(kMaxCrashDumpPath) || total + 1 > capacity) return false;
-  memcpy(out, dumpDir, dirLength);
-  size_t used = dirLength;
-  if (!separator) out[used++] = '/';
-  memcpy(out + used, appName, strlen(appName));
-  used += strlen(appName);
-  memcpy(out + used, kDumpSuffix, sizeof kDumpSuffix);  // with the terminator
-  return true;
-}
 
 bool InstallCrashHandler(const char* appName, const char* dumpDir) {
   if (g_installed.exchange(true)) return true;
