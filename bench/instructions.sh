@@ -2,6 +2,8 @@
 # Instruction counts of qrv under callgrind, which do not depend on the machine's load:
 #   one-file run   `qrv thumbprints --raw` on data/samples/spam-html-phone.eml, in all
 #   corpus         the shared corpus and the samples in one process, in all and per message
+#   large          the generated large messages (bench/make_large_messages.py: base64
+#                  attachments and HTML bodies), per byte of message
 #
 #   bash bench/instructions.sh [QRV_BINARY]     (default build/release/src/apps/qrv)
 # Needs valgrind (installed with apt-get when missing) and a release build of qrv.
@@ -24,3 +26,8 @@ corpus=(../shared/corpus/*.txt ../shared/corpus/*.raw data/samples/*.eml)
 all=$(count "$QRV" thumbprints --raw "${corpus[@]}")
 printf 'corpus in one process: %s instructions for %d messages, %d per message\n' \
   "$all" "${#corpus[@]}" "$((all / ${#corpus[@]}))"
+mkdir -p "$out/large"
+python3 bench/make_large_messages.py "$out/large" "${LARGE:-20}"
+large=$(count "$QRV" thumbprints --raw "$out"/large/*.eml)
+bytes=$(cat "$out"/large/*.eml | wc -c)
+printf 'large messages: %s instructions for %d bytes, %d per byte\n' "$large" "$bytes" "$((large / bytes))"

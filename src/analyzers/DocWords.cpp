@@ -27,11 +27,9 @@ bool IsWordStart(unsigned char c) {
   return IsAlnum(c) || c == '$' || c == '(' || c == '[' || c == '<' || c == '@' || c == '+';
 }
 
-bool IsWordByte(unsigned char c) {
-  static const std::array<bool, 256> kWordBytes =
-      MakeByteTable(IsAlnum, "-._':@/$(),?=&+%*;[]#<>");
-  return kWordBytes[c];
-}
+constexpr std::array<bool, 256> kWordBytes = MakeByteTable(IsAlnum, "-._':@/$(),?=&+%*;[]#<>");
+
+bool IsWordByte(unsigned char c) { return kWordBytes[c]; }
 
 // The prefixes start with a letter: a first byte that differs from it in more than case
 // rules the prefix out without the full comparison.
@@ -243,7 +241,8 @@ bool DocWords::ScanWord() {
       }
     }
     PhoneTokenBuffers phone;
-    if (BuildPhoneTokens(phone, base + w, &phoneConsumed, base + end)) {
+    // A phone number word starts with the digit 1; any other word gives no tokens.
+    if (base[w] == '1' && BuildPhoneTokens(phone, base + w, &phoneConsumed, base + end)) {
       std::memcpy(m_phoneFull, phone.full, sizeof m_phoneFull);
       std::memcpy(m_phoneArea, phone.area, sizeof m_phoneArea);
     } else {
@@ -297,6 +296,12 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
   if (urlStart < 0) {
     const void* at = length > 1 ? std::memchr(word + 1, '@', static_cast<size_t>(length - 1)) : nullptr;
     if (at != nullptr) return AnalyzeWord(word, length, EMAILNAME_AND_DOMAIN);
+    // A bare URL (a scheme, "www.", a host name or a dotted address) holds a '.' or a ':'.
+    if (m_skipPlainWords && std::memchr(word, '.', static_cast<size_t>(length)) == nullptr &&
+        std::memchr(word, ':', static_cast<size_t>(length)) == nullptr) {
+      m_foundAsBare = false;
+      return;  // only WORD and SPACED_WORD tokens would follow
+    }
     std::memcpy(m_wordCopy, word, static_cast<size_t>(length));
     m_wordCopy[length] = '\0';
     m_foundAsBare = true;

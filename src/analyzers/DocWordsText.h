@@ -8,8 +8,8 @@
 namespace docwords {
 
 // Letters include the bytes 192-255; bytes 128-191 are neither letters nor digits.
-inline bool IsLetter(unsigned char c) { return ascii::IsAlpha(c) || c >= 192; }
-inline bool IsAlnum(unsigned char c) { return IsLetter(c) || ascii::IsDigit(c); }
+constexpr bool IsLetter(unsigned char c) { return ascii::IsAlpha(c) || c >= 192; }
+constexpr bool IsAlnum(unsigned char c) { return IsLetter(c) || ascii::IsDigit(c); }
 
 // Length of the sub-word (or the one-byte separator) at text[0, length). URL rules: '&',
 // '.', '/' and '?' separate. Word rules: letters and digits, and some punctuation between

@@ -237,19 +237,22 @@ void DocWords::UrlAnalysis::TakeRegisteredDomain() {
   for (const char* top : kTwoLabelTops) twoLabels |= std::strcmp(last, top) == 0;
   int first = twoLabels ? n - 2 : n - 3;
   if (labels[first][0] == '\0' && first > 0) --first;
-  std::string top;
-  for (int i = first; i < n; ++i) {
-    if (i > first) top += '.';
-    top += labels[i];
-  }
-  while (!top.empty() && !IsLetter(static_cast<unsigned char>(top.back()))) top.pop_back();
-  BoundedCopy(domainTop, std::string_view(top), kBufferSize);
-  std::string whole;
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) whole += '.';
-    whole += labels[i];
-  }
-  BoundedCopy(host, std::string_view(whole), kBufferSize);
+  // Labels joined by dots; every label is shorter than kBufferSize.
+  char joined[kMaxLabels * (kBufferSize + 1)];
+  auto join = [&](int from) {
+    size_t length = 0;
+    for (int i = from; i < n; ++i) {
+      if (i > from) joined[length++] = '.';
+      const size_t label = std::strlen(labels[i]);
+      std::memcpy(joined + length, labels[i], label);
+      length += label;
+    }
+    return length;
+  };
+  size_t top = join(first);
+  while (top > 0 && !IsLetter(static_cast<unsigned char>(joined[top - 1]))) --top;
+  BoundedCopy(domainTop, std::string_view(joined, top), kBufferSize);
+  BoundedCopy(host, std::string_view(joined, join(0)), kBufferSize);
   std::strcpy(suffix, last);
   if (first > 0) std::strcpy(prefix, labels[0]);
 }

@@ -3,19 +3,25 @@
 // bytes makes at most n match attempts of bounded cost.
 #include "analyzers/NumericMatchScan.h"
 
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <string_view>
 
 #include "analyzers/BoundedCopy.h"
+#include "analyzers/ByteTable.h"
 #include "model/AsciiClass.h"
 
 namespace {
 
-bool IsLabelByte(char c) {
-  return ascii::IsAlpha(c) || c == ')' || c == '-' || c == '.' || c == '/' || c == ':' || c == ';' ||
-         c == '=' || c == '_';
-}
+constexpr bool IsNoByte(unsigned char) { return false; }
+constexpr std::array<bool, 256> kLabelBytes = MakeByteTable(ascii::IsAlpha, ")-./:;=_");
+constexpr std::array<bool, 256> kBlankBytes = MakeByteTable(ascii::IsCBlank, "");
+// Bytes after which the rest of a word is not skipped: the scan tries again behind them.
+constexpr std::array<bool, 256> kWordStopBytes = MakeByteTable(IsNoByte, "\"',/>");
+
+bool IsLabelByte(char c) { return kLabelBytes[static_cast<unsigned char>(c)]; }
+bool IsBlank(char c) { return kBlankBytes[static_cast<unsigned char>(c)]; }
 
 // A run that names a link is never treated as a label in front of a number.
 bool LooksLikeLink(std::string_view run) {
@@ -38,7 +44,7 @@ int32_t TryAt(NumericMatchScan& scan, const char* p) {
 bool ScanForMatch(NumericMatchScan& scan) {
   const char* p = scan.position;
   while (true) {
-    while (p < scan.end && (ascii::IsCBlank(*p) || *p == '#')) ++p;
+    while (p < scan.end && (IsBlank(*p) || *p == '#')) ++p;
     if (p >= scan.end) {
       scan.position = scan.end;
       return false;
@@ -53,7 +59,7 @@ bool ScanForMatch(NumericMatchScan& scan) {
       const char* q = p;
       while (q < scan.end && IsLabelByte(*q)) ++q;
       const std::string_view run(p, static_cast<size_t>(q - p));
-      if (q < scan.end && !ascii::IsCBlank(*q) && run.size() < kMaxLabelRun && !LooksLikeLink(run)) {
+      if (q < scan.end && !IsBlank(*q) && run.size() < kMaxLabelRun && !LooksLikeLink(run)) {
         length = TryAt(scan, q);
         if (length > 0) {
           scan.position = q + length;
@@ -63,9 +69,8 @@ bool ScanForMatch(NumericMatchScan& scan) {
     }
     // Skip the rest of the word; the byte at p is passed in any case.
     do {
-      const char c = *p++;
-      if (c == '"' || c == '\'' || c == ',' || c == '/' || c == '>') break;
-    } while (p < scan.end && !ascii::IsCBlank(*p));
+      if (kWordStopBytes[static_cast<unsigned char>(*p++)]) break;
+    } while (p < scan.end && !IsBlank(*p));
   }
 }
 

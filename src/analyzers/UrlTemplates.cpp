@@ -7,6 +7,8 @@
 #include "analyzers/UrlTemplates.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "analyzers/UrlParts.h"
@@ -145,6 +147,64 @@ bool QueryFieldsPresent(const UrlTemplate& tpl, const QrvStringMap& queryMap) {
   return true;
 }
 
+// Every template's name and its dot-separated labels, kept beside the table by
+// LoadUrlTemplates. A template applies only to a host whose last labels are its name, and
+// the host's labels are pieces of the URL text, so a text that lacks one label of every
+// name matches no template and is not taken apart. Without blank, control or zero bytes
+// (which trimming and the C-string comparison skip) the labels stand in the text joined by
+// their dots, so the whole name must be found there.
+struct NameLabels {
+  std::vector<std::string> whole;
+  std::vector<std::vector<std::string>> names;
+  int32_t tableCount = -1;  // the table's size when the labels were taken
+};
+
+NameLabels& TemplateNameLabels() {
+  static NameLabels labels;
+  return labels;
+}
+
+void TakeNameLabels(const QrvSimpleHashTable& table) {
+  NameLabels& labels = TemplateNameLabels();
+  labels.names.clear();
+  labels.whole.clear();
+  table.ForEach(
+      [](const char* key, void*, void* user) {
+        std::vector<std::string> pieces;
+        const std::string_view name(key);
+        size_t start = 0;
+        for (size_t dot = name.find('.'); ; dot = name.find('.', start)) {
+          pieces.emplace_back(name.substr(start, dot == std::string_view::npos ? dot : dot - start));
+          if (dot == std::string_view::npos) break;
+          start = dot + 1;
+        }
+        static_cast<NameLabels*>(user)->whole.emplace_back(name);
+        static_cast<NameLabels*>(user)->names.push_back(std::move(pieces));
+      },
+      &labels);
+  labels.tableCount = table.Count();
+}
+
+// False only when no template can match the URL text (a label of each name is missing).
+bool MayMatchATemplate(const QrvString& urlText, const QrvSimpleHashTable& table) {
+  const NameLabels& labels = TemplateNameLabels();
+  if (labels.tableCount != table.Count()) return true;  // the table changed behind us
+  const std::string_view text(urlText.CStr(), static_cast<size_t>(urlText.Length()));
+  const bool plain = std::none_of(text.begin(), text.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  if (plain) {
+    for (const std::string& name : labels.whole)
+      if (text.find(name) != std::string_view::npos) return true;
+    return false;
+  }
+  for (const std::vector<std::string>& name : labels.names) {
+    bool all = true;
+    for (const std::string& label : name) all = all && text.find(label) != std::string_view::npos;
+    if (all) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QrvSimpleHashTable& UrlTemplateTable() {
@@ -171,13 +231,15 @@ int32_t LoadUrlTemplates(const QrvString& path) {
     const QrvString name = tpl->name;
     table.Set(name.CStr(), tpl.release());
   }
+  TakeNameLabels(table);
   return table.Count();
 }
 
 int32_t ApplyUrlTemplates(const QrvString& urlText, QrvStringVector& outputs) {
+  const QrvSimpleHashTable& table = UrlTemplateTable();
+  if (table.IsEmpty() || !MayMatchATemplate(urlText, table)) return 0;
   std::unique_ptr<UrlParts> parts = SplitUrl(urlText);
   if (parts == nullptr || parts->labels->Count() == 0) return 0;
-  const QrvSimpleHashTable& table = UrlTemplateTable();
 
   int32_t added = 0;
   QrvString candidate;

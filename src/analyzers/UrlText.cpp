@@ -50,10 +50,9 @@ constexpr SchemePrefix kSchemes[] = {
 
 // Letters of a bare host are ASCII letters only: the bytes 192-255, letters to the word
 // scan, do not make a word of Latin-1 text look like a host name.
-bool IsBareHostByte(unsigned char c) {
-  return ascii::IsAlnum(c) || c == '#' || c == '%' || c == '&' || c == '-' || c == '.' ||
-         c == ';' || c == '_';
-}
+constexpr std::array<bool, 256> kBareHostBytes = MakeByteTable(ascii::IsAlnum, "#%&-.;_");
+
+bool IsBareHostByte(unsigned char c) { return kBareHostBytes[c]; }
 
 // A dotted address from the first byte: digits, a '.' only after a digit; '/' or ':' ends it.
 int DottedAddressStart(const char* word) {
@@ -108,17 +107,15 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 
 }  // namespace
 
-bool IsUrlByte(unsigned char c) {
-  static const std::array<bool, 256> kUrlBytes =
-      MakeByteTable(ascii::IsAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
-  return kUrlBytes[c];
-}
+constexpr std::array<bool, 256> kUrlBytes = MakeByteTable(ascii::IsAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
+
+bool IsUrlByte(unsigned char c) { return kUrlBytes[c]; }
 
 int FindUrlStart(const char* word, bool allowBare) {
   if (word == nullptr) return -1;
-  const bool h = word[0] == 'h' || word[0] == 'H';  // every scheme starts with "http"
-  for (const SchemePrefix& scheme : kSchemes)
-    if (h && StartsNoCase(word, scheme.text)) return scheme.result;
+  if (StartsNoCase(word, "http"))  // every scheme starts with it
+    for (const SchemePrefix& scheme : kSchemes)
+      if (StartsNoCase(word + 4, scheme.text + 4)) return scheme.result;
   if (!allowBare) return -1;
 
   if (StartsNoCase(word, "www.")) return 4;
@@ -151,6 +148,13 @@ bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, 
   int32_t o = 0;
   for (int32_t i = 0; i < len;) {
     assert(o <= i);
+    const char plain = src[i];
+    if (plain != '%' && plain != '&' && plain != '$' && plain != ' ') {
+      // Neither an escape, a reference, a marked byte nor a blank: kept or marked as such.
+      dst[o++] = IsUrlByte(static_cast<unsigned char>(plain)) ? plain : '~';
+      ++i;
+      continue;
+    }
     char byte;
     int32_t last;  // the source position the marker looks at
     int value = 0;

@@ -10,6 +10,7 @@
 //  - a field cut off by the end of the input is still emitted.
 #include "model/QrvHeaderSplitter.h"
 
+#include <array>
 #include <cassert>
 #include <cstring>
 
@@ -18,6 +19,18 @@
 
 namespace {
 
+// Bytes that end the plain run of a field name and of a value (a quote is counted).
+constexpr auto kNameStops = [] {
+  std::array<bool, 256> stops{};
+  stops[':'] = stops['\r'] = stops['\n'] = true;
+  return stops;
+}();
+constexpr auto kValueStops = [] {
+  std::array<bool, 256> stops{};
+  stops['"'] = stops['\r'] = stops['\n'] = true;
+  return stops;
+}();
+constexpr size_t kUsualFieldCount = 16;  // room reserved at once: most parts have fewer fields
 constexpr int32_t kCrCrWindow = 49;     // bytes after a lone CR searched for a field name
 constexpr int32_t kCrCrMinFollow = 52;  // the look-ahead runs only when this many follow
 
@@ -59,6 +72,7 @@ class Splitter {
       m_out.bodyStart = SkipLineBreak(0);
       return std::move(m_out);
     }
+    m_out.lines.reserve(kUsualFieldCount);
     while (m_i < m_n && !m_done) {
       assert(m_i >= m_fieldStart);
       if (m_inName) {
@@ -87,7 +101,9 @@ class Splitter {
   // The field name runs to the first ':'; a line break before it ends the header block at
   // the start of this line, which then belongs to the body.
   void OnNameByte() {
-    while (m_i < m_n && m_p[m_i] != ':' && m_p[m_i] != '\r' && m_p[m_i] != '\n') ++m_i;
+    int32_t i = m_i;
+    while (i < m_n && !kNameStops[static_cast<unsigned char>(m_p[i])]) ++i;
+    m_i = i;
     if (m_i >= m_n) return;  // the end: OnEnd keeps the unfinished name as body text
     const char c = m_p[m_i];
     if (c == ':') {
@@ -105,10 +121,16 @@ class Splitter {
 
   void OnValueByte() {
     // The bytes of the value up to the next line break, in one loop.
-    while (m_i < m_n && m_p[m_i] != '\r' && m_p[m_i] != '\n') {
-      if (m_p[m_i] == '"') ++m_quotes;
-      ++m_i;
+    int32_t i = m_i;
+    int32_t quotes = m_quotes;
+    for (; i < m_n; ++i) {
+      const unsigned char c = static_cast<unsigned char>(m_p[i]);
+      if (!kValueStops[c]) continue;
+      if (c != '"') break;
+      ++quotes;
     }
+    m_i = i;
+    m_quotes = quotes;
     if (m_i >= m_n) return;  // the end: OnEnd emits the field
     const char c = m_p[m_i];
     const int32_t brk = m_i;

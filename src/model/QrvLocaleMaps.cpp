@@ -67,6 +67,7 @@ struct QrvLocaleMaps::Index {
 };
 
 QrvLocaleMaps::QrvLocaleMaps() : m_index(new Index) {
+  m_index->byName.reserve(static_cast<size_t>(kQrvCharsetAliasCount));  // no rehashing
   for (int32_t i = 0; i < kQrvCharsetAliasCount; ++i) {
     const QrvCharsetRow* row = &kQrvCharsetAliases[i];
     m_index->byName.emplace(LowerKey(row->name), row);

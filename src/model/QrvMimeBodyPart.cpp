@@ -35,6 +35,8 @@ bool NamesMediaType(const QrvString& value) {
   return false;
 }
 
+constexpr size_t kShortName = 64;  // names up to this long are lowered without a string
+
 QrvString LowerName(const char* name) {
   QrvString lower(name);
   lower.ToLower();
@@ -93,7 +95,7 @@ void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
   QrvString& value = field->value;
   value.Assign(line + v, length - v);
   value.Trim();
-  if (mimetext::StartsWithNoCase(line, length, "Content-Type: ") &&
+  if ((line[0] | 0x20) == 'c' && mimetext::StartsWithNoCase(line, length, "Content-Type: ") &&
       mimetext::StartsWithNoCase(value, "text/") &&
       !mimetext::StartsWithNoCase(value, "text/html")) {
     const int32_t semicolon = value.Find(';');
@@ -154,9 +156,12 @@ void QrvMimeBodyPart::removeHeader(const char* name) {
 
 int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
   const bool contentType = std::strcmp(lowerName, "content-type") == 0;
+  const size_t n = std::strlen(lowerName);
   for (int32_t i = m_fields.Count() - 1; i >= 0; --i) {
     const QrvHeaderField& field = *m_fields.At(i);
-    if (!field.lowerName.Equals(lowerName)) continue;
+    if (static_cast<size_t>(field.lowerName.Length()) != n ||
+        std::memcmp(field.lowerName.CStr(), lowerName, n) != 0)
+      continue;
     if (contentType && !NamesMediaType(field.value)) continue;
     return i;
   }
@@ -165,7 +170,16 @@ int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
 
 const QrvString* QrvMimeBodyPart::getHeader(const char* name) const {
   if (name == nullptr) return nullptr;
-  const int32_t i = findLast(LowerName(name).CStr());
+  // Field names asked for are short: lowered on the stack.
+  char lower[kShortName];
+  const size_t n = std::strlen(name);
+  int32_t i;
+  if (n < sizeof lower) {
+    for (size_t k = 0; k <= n; ++k) lower[k] = ascii::ToLower(name[k]);
+    i = findLast(lower);
+  } else {
+    i = findLast(LowerName(name).CStr());
+  }
   return i < 0 ? nullptr : &m_fields.At(i)->value;
 }
 

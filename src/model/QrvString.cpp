@@ -31,12 +31,24 @@ int64_t AppendSlack(int32_t capacity) {
 
 const char kEmpty[1] = {0};
 
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes from p, each in 0x01..limit (limit 0x7E or 0x7F): copied as they are by the
+// conversions below, so a block of them is copied at once.
+bool PlainBlock(const unsigned char* p, bool upTo7E) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  const bool zero = ((x - kLowBits) & ~x & kHighBits) != 0;
+  const bool high = ((upTo7E ? (x | (x + kLowBits)) : x) & kHighBits) != 0;
+  return !zero && !high;
+}
+
 }  // namespace
 
 static_assert(kMinCapacity + 1 + kAssignSlack <= 26,
               "a new string and a short assigned one fit the object's inline room");
 
-QrvString::QrvString() { Grow(kMinCapacity - 1, false); }
 
 QrvString::QrvString(const char* text) {
   if (text == nullptr)
@@ -49,7 +61,7 @@ QrvString::QrvString(const char* bytes, int32_t length) {
   if (!Assign(bytes, length) && m_buffer == nullptr) Grow(kMinCapacity - 1, false);
 }
 
-QrvString::QrvString(const QrvString& other) { Assign(other.CStr(), other.m_length); }
+QrvString::QrvString(const QrvString& other) { Assign(other); }
 
 // Takes other's text (this string holds no heap block); other is left empty without a buffer.
 void QrvString::TakeFrom(QrvString& other) {
@@ -124,7 +136,8 @@ bool QrvString::MoveToHeap(int64_t bytes) {
 // n + 1 plus the slack of the current capacity; small buffers are 15 bytes. A capacity that
 // fits the inline room is served there (Capacity() still reports the figure above). A failed
 // reallocation frees the old buffer and leaves the string empty without a buffer.
-bool QrvString::Grow(int32_t n, bool forAppend) {
+bool QrvString::GrowSlow(int32_t n, bool forAppend) {
+  static_assert(kSmallCapacity == kMinCapacity, "a new empty string has the small capacity");
   if (n < 0) return false;
   const int64_t need = static_cast<int64_t>(n) + 1;
   if (need <= m_capacity && m_buffer != nullptr) return true;
@@ -159,12 +172,6 @@ bool QrvString::Grow(int32_t n, bool forAppend) {
   return grown;
 }
 
-const char* QrvString::CStr() const { return m_buffer != nullptr ? m_buffer : kEmpty; }
-
-char QrvString::CharAt(int32_t pos) const {
-  return (pos >= 0 && pos < m_length) ? m_buffer[pos] : 0;
-}
-
 void QrvString::SetCharAt(int32_t pos, char byte) {
   if (pos >= 0 && pos < m_length) {
     m_buffer[pos] = byte;
@@ -191,10 +198,14 @@ bool QrvString::Assign(const char* text) {
   }
   size_t n = std::strlen(text);
   if (n >= INT32_MAX) return false;
-  return Assign(text, static_cast<int32_t>(n));
+  return AssignBytes(text, static_cast<int32_t>(n), ZeroBytes::kNone);  // ends at its first zero
 }
 
 bool QrvString::Assign(const char* bytes, int32_t length) {
+  return AssignBytes(bytes, length, ZeroBytes::kUnknown);
+}
+
+bool QrvString::AssignBytes(const char* bytes, int32_t length, ZeroBytes zeros) {
   if (length < 0 || length >= INT32_MAX - 2 || (bytes == nullptr && length > 0)) return false;
   // The source may lie inside this string's own buffer: remember it as an offset.
   bool inside = m_buffer != nullptr && bytes >= m_buffer && bytes < m_buffer + m_capacity;
@@ -205,13 +216,17 @@ bool QrvString::Assign(const char* bytes, int32_t length) {
   if (length > 0) std::memmove(m_buffer, bytes, static_cast<size_t>(length));
   m_length = length;
   m_buffer[length] = 0;
-  m_mayHoldZero = length > 0 && std::memchr(m_buffer, 0, static_cast<size_t>(length)) != nullptr;
+  if (zeros == ZeroBytes::kUnknown)
+    m_mayHoldZero = length > 0 && std::memchr(m_buffer, 0, static_cast<size_t>(length)) != nullptr;
+  else
+    m_mayHoldZero = length > 0 && zeros == ZeroBytes::kMaybe;
   return true;
 }
 
 bool QrvString::Assign(const QrvString& other) {
   if (this == &other) return m_buffer != nullptr || Grow(0, false);
-  return Assign(other.CStr(), other.m_length);
+  return AssignBytes(other.CStr(), other.m_length,
+                     other.m_mayHoldZero ? ZeroBytes::kMaybe : ZeroBytes::kNone);
 }
 
 bool QrvString::AssignInt(int value) {
@@ -257,12 +272,9 @@ bool QrvString::Append(const QrvString& other) {
   return Append(other.m_buffer, n);
 }
 
-bool QrvString::AppendChar(char byte) {
-  // Growth is checked only when fewer than five bytes are left.
-  if (m_buffer == nullptr || m_length + 5 >= m_capacity) {
-    if (m_length >= INT32_MAX - 2) return false;
-    if (!Grow(m_length + 1, true)) return false;
-  }
+bool QrvString::AppendCharGrowing(char byte) {
+  if (m_length >= INT32_MAX - 2) return false;
+  if (!Grow(m_length + 1, true)) return false;
   m_buffer[m_length++] = byte;
   m_buffer[m_length] = 0;
   if (byte == 0) m_mayHoldZero = true;
@@ -297,7 +309,14 @@ bool QrvString::AppendLatin1AsUtf8(const char* bytes, int32_t length) {
     return AppendLatin1AsUtf8(copy.m_buffer, length);
   }
   char* out = m_buffer + m_length;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
   for (int32_t i = 0; i < length; ++i) {
+    while (i + 8 <= length && PlainBlock(in + i, false)) {
+      std::memcpy(out, in + i, 8);
+      out += 8;
+      i += 8;
+    }
+    if (i >= length) break;
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0) m_mayHoldZero = true;
     if (b < 0x80) {
@@ -351,6 +370,12 @@ bool QrvString::AppendUtf8AsLatin1(const char* bytes, int32_t length) {
   int32_t i = 0;
   char* out = m_buffer + m_length;
   while (i < length) {
+    while (i + 8 <= length && PlainBlock(in + i, true)) {
+      std::memcpy(out, in + i, 8);
+      out += 8;
+      i += 8;
+    }
+    if (i >= length) break;
     unsigned char b = in[i];
     if (b < 0x7F) {
       if (b == 0) m_mayHoldZero = true;

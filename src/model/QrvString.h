@@ -23,7 +23,7 @@ class QrvStringVector;
 
 class QrvString {
  public:
-  QrvString();
+  QrvString() : m_capacity(kSmallCapacity), m_buffer(m_inline) { m_inline[0] = 0; }
   QrvString(const char* text);  // NOLINT(google-explicit-constructor): null gives empty
   QrvString(const char* bytes, int32_t length);
   QrvString(const QrvString& other);
@@ -37,14 +37,16 @@ class QrvString {
   // Access.
   int32_t Length() const { return m_length; }
   int32_t Capacity() const { return m_capacity; }
-  const char* CStr() const;  // never null
+  const char* CStr() const { return m_buffer != nullptr ? m_buffer : ""; }  // never null
   // May be null; the caller keeps within Length() (or Capacity() before SetLength).
   char* Buffer() {
     m_mayHoldZero = true;  // the caller may write any byte
     return m_buffer;
   }
   bool IsEmpty() const { return m_length == 0; }
-  char CharAt(int32_t pos) const;            // 0 outside [0, length)
+  char CharAt(int32_t pos) const {           // 0 outside [0, length)
+    return (pos >= 0 && pos < m_length) ? m_buffer[pos] : 0;
+  }
   void SetCharAt(int32_t pos, char byte);    // ignored outside [0, length)
   bool Reserve(int32_t n);                   // room for n characters (assignment growth)
   // Sets the length after writing into Buffer() directly; len must be < capacity.
@@ -61,7 +63,14 @@ class QrvString {
   bool Append(const char* text);
   bool Append(const char* bytes, int32_t length);
   bool Append(const QrvString& other);
-  bool AppendChar(char byte);
+  bool AppendChar(char byte) {
+    // Growth is checked only when fewer than five bytes are left.
+    if (m_buffer == nullptr || m_length + 5 >= m_capacity) return AppendCharGrowing(byte);
+    m_buffer[m_length++] = byte;
+    m_buffer[m_length] = 0;
+    if (byte == 0) m_mayHoldZero = true;
+    return true;
+  }
   bool AppendInt(int value);                 // "%d"
   bool AppendInt(int64_t value);             // 64-bit decimal
   bool AppendLatin1AsUtf8(const char* bytes, int32_t length);
@@ -139,9 +148,21 @@ class QrvString {
   void RemoveTrailingSlashes();
 
  private:
-  static constexpr int32_t kInlineBytes = 26;  // buffers up to this size live in the object
+  // Buffers up to this size live in the object: most header lines and values, words and
+  // keys fit, so they cost no allocation.
+  static constexpr int32_t kInlineBytes = 90;
+  static constexpr int32_t kSmallCapacity = 15;  // the capacity of a new empty string
 
-  bool Grow(int32_t n, bool forAppend);
+  bool Grow(int32_t n, bool forAppend) {  // room for n characters; the common case inline
+    if (n >= 0 && static_cast<int64_t>(n) + 1 <= m_capacity && m_buffer != nullptr) return true;
+    return GrowSlow(n, forAppend);
+  }
+  bool GrowSlow(int32_t n, bool forAppend);
+  bool AppendCharGrowing(char byte);
+  // What an assignment knows of zero bytes in its source: none, perhaps some (the flag of
+  // a source string, kept as it is), or nothing (the bytes are scanned).
+  enum class ZeroBytes { kNone, kMaybe, kUnknown };
+  bool AssignBytes(const char* bytes, int32_t length, ZeroBytes zeros);
   bool MoveToHeap(int64_t bytes);
   void Release();
   bool IsInline() const { return m_buffer == m_inline; }

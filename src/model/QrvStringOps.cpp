@@ -271,12 +271,12 @@ void QrvString::Split(const char* source, char delimiter, bool trim, QrvStringVe
 
 void QrvString::ToLower() {
   for (int32_t i = 0; i < m_length && m_buffer[i] != 0; ++i)
-    m_buffer[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(m_buffer[i])));
+    m_buffer[i] = ascii::ToLower(m_buffer[i]);
 }
 
 void QrvString::ToUpper() {
   for (int32_t i = 0; i < m_length && m_buffer[i] != 0; ++i)
-    m_buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(m_buffer[i])));
+    m_buffer[i] = ascii::ToUpper(m_buffer[i]);
 }
 
 QrvString QrvString::ToLowerCopy() const {

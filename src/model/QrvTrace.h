@@ -6,6 +6,8 @@
 // 6 everything.
 #pragma once
 
+#include "model/PrintfFormat.h"
+
 #include <cstdarg>
 
 enum QrvTraceLevel {
@@ -27,5 +29,5 @@ bool QrvHasTraceSink();
 
 // printf-style trace; nothing happens (arguments not even formatted) without a sink.
 // errno is preserved.
-void QrvVLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void QrvVLog(int level, const char* format, ...) QRV_PRINTF(2, 3);
 void QrvVLogV(int level, const char* format, va_list args);

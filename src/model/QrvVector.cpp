@@ -51,10 +51,8 @@ int CompareNoCaseDesc(const void* a, const void* b) { return -CompareAscending(a
 
 // ---- QrvVector ----
 
-QrvVector::QrvVector() {
-  m_items = static_cast<void**>(QrvMalloc(kFirstCapacity * sizeof(void*)));
-  m_capacity = m_items != nullptr ? kFirstCapacity : 0;
-}
+// The slot array is allocated by the first push: many vectors stay empty.
+QrvVector::QrvVector() = default;
 
 // The subclasses delete their items; the base only frees the slot array.
 QrvVector::~QrvVector() { std::free(m_items); }

@@ -2,7 +2,7 @@
 //
 // Every vector deletes its items through the virtual DeleteItem, in the way the item type
 // requires: DeleteAll, RemoveRange and each subclass destructor call it. Take() hands an
-// item back without deleting it. Growth: room for 50 items at first, then steps of 100 (or
+// item back without deleting it. Growth: room for 50 items at the first push, then steps of 100 (or
 // half as much again as before, when that is more);
 // when reallocation fails the vector is left empty with capacity 0 (the items are lost,
 // not deleted) and the operation returns false.

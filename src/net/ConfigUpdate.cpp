@@ -4,6 +4,7 @@
 // Threat model: the answer comes over plain HTTP. Its body is bounded (kMaxArchiveAnswer),
 // a malformed document counts as damaged, the recorded version must fit the registry's
 // string buffer, and the download address goes to the shell only when it is a web address.
+#include "model/PrintfFormat.h"
 #include "net/ConfigUpdate.h"
 
 #include <strings.h>
@@ -30,7 +31,7 @@ bool HasScheme(const QrvString& url) {
 }
 
 // One line to the observer, printf-style; nothing when there is none.
-void Say(ConfigUpdateSteps* steps, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Say(ConfigUpdateSteps* steps, const char* format, ...) QRV_PRINTF(2, 3);
 void Say(ConfigUpdateSteps* steps, const char* format, ...) {
   if (steps == nullptr) return;
   char line[kMaxDownloadAddress + 256];

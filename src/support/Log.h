@@ -18,6 +18,8 @@
 // the turn still write their own call site.
 #pragma once
 
+#include "model/PrintfFormat.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdarg>
@@ -88,10 +90,10 @@ QrvLog& QrvTheLog();
 
 // The entry points: format and write one line when the log's level admits it (Error: levels
 // 1-3, Info: 2-3, DevInfo: 3), then give the turn back. A null log does nothing.
-void AssertLogError(QrvLog* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AssertLogInfo(QrvLog* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AssertLogError(QrvLog* log, const char* format, ...) QRV_PRINTF(2, 3);
+void AssertLogInfo(QrvLog* log, const char* format, ...) QRV_PRINTF(2, 3);
 void AssertLogDevInfo(QrvLog* log, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+    QRV_PRINTF(2, 3);
 
 // A call site in three steps: take the turn, record the call site, call the entry point.
 #define QRV_LOG_AT(entryPoint, ...)                 \

@@ -13,6 +13,8 @@
 // from any thread (each cache has its own lock); nothing else changes after construction.
 #pragma once
 
+#include "model/PrintfFormat.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <mutex>
@@ -22,8 +24,6 @@
 #include "model/QrvVector.h"
 
 class QrvDirs;
-
-#define QRV_SHIM_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
 
 // Host names are cut to this many characters (plus the terminator).
 constexpr int kShimHostNameSize = 128;
@@ -55,44 +55,44 @@ class QrvShimServices {
   virtual void TraceProgressV(const char* file, int line, const char* module, const char* format,
                         va_list args);
   virtual void TraceProgressVNoModule(const char* file, int line, const char* format, va_list args);
-  virtual void TraceProgressText(const char* format, ...) QRV_SHIM_PRINTF(2, 3);
+  virtual void TraceProgressText(const char* format, ...) QRV_PRINTF(2, 3);
   virtual void TraceProgress(const char* file, int line, const char* module, const char* format, ...)
-      QRV_SHIM_PRINTF(5, 6);
+      QRV_PRINTF(5, 6);
   // Group 2: notice traces (slots 7-10).
   virtual void TraceNoticeV(const char* file, int line, const char* module, const char* format,
                       va_list args);
   virtual void TraceNoticeVNoModule(const char* file, int line, const char* format, va_list args);
-  virtual void TraceNoticeText(const char* format, ...) QRV_SHIM_PRINTF(2, 3);
+  virtual void TraceNoticeText(const char* format, ...) QRV_PRINTF(2, 3);
   virtual void TraceNotice(const char* file, int line, const char* module, const char* format, ...)
-      QRV_SHIM_PRINTF(5, 6);
+      QRV_PRINTF(5, 6);
   // Group 3: method traces (slots 11-14).
   virtual void TraceMethodV(const char* file, int line, const char* module, const char* format,
                       va_list args);
   virtual void TraceMethodVNoModule(const char* file, int line, const char* format, va_list args);
-  virtual void TraceMethodText(const char* format, ...) QRV_SHIM_PRINTF(2, 3);
+  virtual void TraceMethodText(const char* format, ...) QRV_PRINTF(2, 3);
   virtual void TraceMethod(const char* file, int line, const char* module, const char* format, ...)
-      QRV_SHIM_PRINTF(5, 6);
+      QRV_PRINTF(5, 6);
   // Group 4: warning traces (slots 15-18).
   virtual void TraceWarningV(const char* file, int line, const char* module, const char* format,
                        va_list args);
   virtual void TraceWarningVNoModule(const char* file, int line, const char* format, va_list args);
-  virtual void TraceWarningText(const char* format, ...) QRV_SHIM_PRINTF(2, 3);
+  virtual void TraceWarningText(const char* format, ...) QRV_PRINTF(2, 3);
   virtual void TraceWarning(const char* file, int line, const char* module, const char* format, ...)
-      QRV_SHIM_PRINTF(5, 6);
+      QRV_PRINTF(5, 6);
   // Group 5: error traces (slots 19-22).
   virtual void TraceErrorV(const char* file, int line, const char* module, const char* format,
                      va_list args);
   virtual void TraceErrorVNoModule(const char* file, int line, const char* format, va_list args);
-  virtual void TraceErrorText(const char* format, ...) QRV_SHIM_PRINTF(2, 3);
+  virtual void TraceErrorText(const char* format, ...) QRV_PRINTF(2, 3);
   virtual void TraceError(const char* file, int line, const char* module, const char* format, ...)
-      QRV_SHIM_PRINTF(5, 6);
+      QRV_PRINTF(5, 6);
   // Group 6: detail traces (slots 23-26).
   virtual void TraceDetailV(const char* file, int line, const char* module, const char* format,
                       va_list args);
   virtual void TraceDetailVNoModule(const char* file, int line, const char* format, va_list args);
-  virtual void TraceDetailText(const char* format, ...) QRV_SHIM_PRINTF(2, 3);
+  virtual void TraceDetailText(const char* format, ...) QRV_PRINTF(2, 3);
   virtual void TraceDetail(const char* file, int line, const char* module, const char* format, ...)
-      QRV_SHIM_PRINTF(5, 6);
+      QRV_PRINTF(5, 6);
 
   // Slots 27, 28: nothing.
   virtual void Reserved27(const char* file, int line, const char* module, const void* data,

@@ -1,14 +1,16 @@
 // The colour stack: entries in a ColorStack vector, an index of positions by name.
 #include "thumbprints/HtmlColourStack.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "thumbprints/HtmlColours.h"
 
 namespace {
-
-constexpr int32_t kBlockBuckets = 50;  // size of the block-element name table
 
 struct ColourEntry {
   char name[kMaxStackName + 1];
@@ -25,11 +27,17 @@ constexpr const char* kBlockElements[] = {
     "html",  "head",     "li",     "link",     "menu",     "noframes", "noscript",
     "object", "ol",      "textarea", "ul"};
 
+// The names sorted once at compile time: a lookup is a binary search.
+constexpr auto kBlockSorted = [] {
+  std::array<std::string_view, std::size(kBlockElements)> sorted{};
+  for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = kBlockElements[i];
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}();
+
 }  // namespace
 
-HtmlColourStack::HtmlColourStack() : m_entries(FreeEntry), m_blocks(kBlockBuckets, nullptr, false) {
-  for (const char* name : kBlockElements) m_blocks.Set(name, nullptr);
-}
+HtmlColourStack::HtmlColourStack() : m_entries(FreeEntry) {}
 
 void HtmlColourStack::Clear() {
   m_entries.DeleteAll();
@@ -74,11 +82,10 @@ int32_t HtmlColourStack::FindNearest(const char* name) const {
 void HtmlColourStack::PopTo(int32_t index) {
   if (index < 0) return;
   for (int32_t i = m_entries.Count() - 1; i >= index; --i) {
+    // A name whose last entry goes keeps its (empty) list: the next element of that name
+    // reuses it instead of allocating again.
     auto it = m_positions.find(NameAt(i));
-    if (it != m_positions.end()) {
-      it->second.pop_back();
-      if (it->second.empty()) m_positions.erase(it);
-    }
+    if (it != m_positions.end() && !it->second.empty()) it->second.pop_back();
     m_entries.RemoveRange(i, 1);
   }
 }
@@ -93,6 +100,6 @@ void HtmlColourStack::PopParagraph() {
 }
 
 bool HtmlColourStack::IsBlockElement(const char* name) const {
-  void* unused = nullptr;
-  return m_blocks.Lookup(name, &unused);
+  return name != nullptr && std::binary_search(kBlockSorted.begin(), kBlockSorted.end(),
+                                               std::string_view(name));
 }

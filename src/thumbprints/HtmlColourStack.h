@@ -48,7 +48,7 @@ class HtmlColourStack {
 
  private:
   ColorStack m_entries;         // owns the entries, bottom first
-  QrvSimpleHashTable m_blocks;  // names of the block elements (values unused)
-  // Positions of the entries of each name, ascending; the last one is the nearest.
+  // Positions of the entries of each name, ascending; the last one is the nearest. Every
+  // name pushed since the last Clear keeps its list, empty or not.
   std::unordered_map<std::string, std::vector<int32_t>> m_positions;
 };

@@ -1,6 +1,7 @@
 // The renderer's byte state machine: one handler per state, the text rules and the output.
 #include "thumbprints/HtmlTextRenderer.h"
 
+#include <array>
 #include <cassert>
 #include <cstring>
 
@@ -28,6 +29,19 @@ unsigned char Normalise(unsigned char c) { return ascii::IsCBlank(c) ? ' ' : asc
 // through pointers to members of a polymorphic class are miscompiled by the sanitizer
 // instrumentation of the test build.
 #define QRV_STATE(name) [](HtmlTextRenderer& r, unsigned char b) { r.On##name(b); }
+namespace {
+
+constexpr bool IsMarkupOrBlank(unsigned char c) { return ascii::IsCBlank(c) || c == '&' || c == '<'; }
+constexpr auto kPlainTextBytes = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = !IsMarkupOrBlank(static_cast<unsigned char>(b));
+  return table;
+}();
+
+bool IsPlainTextByte(unsigned char c) { return kPlainTextBytes[c]; }
+
+}  // namespace
+
 const HtmlTextRenderer::Handler HtmlTextRenderer::kHandlers[kStateCount] = {
     QRV_STATE(Text),
     QRV_STATE(TagName),
@@ -88,6 +102,22 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
   m_inputLength = length;
   for (m_pos = 0; m_pos < length; ++m_pos) {
     const unsigned char b = m_input[m_pos];
+    if (m_state == kText && !m_commentJustEnded && IsPlainTextByte(b)) {
+      int32_t end = m_pos + 1;
+      while (end < length && IsPlainTextByte(m_input[end])) ++end;
+      EmitPlainRun(reinterpret_cast<const char*>(m_input + m_pos), end - m_pos);
+      m_previous = m_input[end - 1];
+      m_pos = end - 1;
+      continue;
+    }
+    if (m_state == kDoubleQuoted && !m_commentJustEnded && b != '"') {
+      // The rest of a quoted attribute value goes into the tag text up to its quote.
+      int32_t end = m_pos;
+      for (; end < length && m_input[end] != '"'; ++end) AppendTag(Normalise(m_input[end]));
+      m_previous = m_input[end - 1];
+      m_pos = end - 1;
+      continue;
+    }
     // A comment between two letters or digits splits a word to hide it from filters.
     if (m_commentJustEnded) {
       if (ascii::IsAlnum(m_beforeTag) && ascii::IsAlnum(b)) {
@@ -126,6 +156,20 @@ void HtmlTextRenderer::EmitByte(char c) {
   Emit(&c, 1, false);
   if (m_divCapture == 1) {
     m_divText.AppendChar(c);
+    m_divCapture = 2;
+  }
+}
+
+// A run of text bytes that are neither blanks nor markup ('&', '<'): what TextByte does
+// for each of them, at once.
+void HtmlTextRenderer::EmitPlainRun(const char* bytes, int32_t n) {
+  if (!m_inPre) {
+    m_lastWasSpace = false;
+    m_lineStart = false;
+  }
+  Emit(bytes, n, false);
+  if (m_divCapture == 1) {
+    m_divText.AppendChar(bytes[0]);
     m_divCapture = 2;
   }
 }

@@ -114,6 +114,7 @@ class HtmlTextRenderer : public QrvString {
   // Output: every piece of text goes through these.
   void Emit(const char* bytes, int32_t n, bool contextClear);
   void EmitByte(char c);
+  void EmitPlainRun(const char* bytes, int32_t n);
   void EmitText(const char* text);
   void AppendTag(unsigned char b);
   void SetTag(const char* text);

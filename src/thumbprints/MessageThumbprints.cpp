@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "analyzers/NumericMatcher.h"
 #include "analyzers/UrlTemplates.h"
@@ -27,11 +28,11 @@ void AddTextDigest(QrvStringMap& table, const char* prefix, const char* suffix, 
 
 bool HasLanguageOrScriptKey(const QrvStringMap& table, const char* prefix) {
   static const char* const kSuffixes[] = {"de", "en", "es", "arab", "cyrl", "grek", "hang", "hani", "hebr", "thai"};
+  std::string key;  // a few bytes: kept in the string itself
   for (const char* suffix : kSuffixes) {
-    QrvString key(prefix);
-    key.Append(suffix);
+    key.assign(prefix).append(suffix);
     void* unused = nullptr;
-    if (table.Lookup(key.CStr(), &unused)) return true;
+    if (table.Lookup(key.c_str(), &unused)) return true;
   }
   return false;
 }

@@ -17,6 +17,8 @@
 // destruction and LoadUrlTemplates/SetAnalyzerDataDir must not run while a computation does.
 #pragma once
 
+#include "model/PrintfFormat.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -71,7 +73,7 @@ class MessageThumbprints : public IPMaskSet {
   NumericMatcher* Matcher() const { return m_matcher.get(); }
 
  private:
-  void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void Trace(const char* format, ...) const QRV_PRINTF(2, 3);
 
   QrvShimServices* m_services = nullptr;
   LanguageWordTable m_words;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "analyzers/DocWords.h"
 #include "analyzers/UrlParts.h"
@@ -103,6 +105,9 @@ class PhoneScanner {
         OnDigit(i, c);
       } else if (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F) {
         OnNumberEnd(i, c);
+        // The rest of a run of such bytes changes nothing: the number is closed, the run
+        // has its start, and no byte of it follows a digit.
+        while (i + 1 < m_length && IsRunByte(static_cast<unsigned char>(m_text[i + 1]))) ++i;
       } else if (c == '.') {
         OnDot();
       } else if (!OnOther(i, c)) {
@@ -115,6 +120,10 @@ class PhoneScanner {
   static constexpr int32_t kNoRun = -1;   // no run of letters or control bytes just before
   static constexpr int kNotDotted = -1;   // the digits can no longer be a dotted address
   static constexpr int kMaxAddressByte = 255;
+
+  static bool IsRunByte(unsigned char c) {
+    return c != '\0' && (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F);
+  }
 
   bool FollowsDigit(int32_t i) const { return i > 0 && ascii::IsDigit(m_text[i - 1]); }
   bool FollowsLetter(int32_t i) const { return i > 0 && ascii::IsAlpha(m_text[i - 1]); }
@@ -197,6 +206,10 @@ class PhoneScanner {
   }
 
   void ResetNumber() {
+    // Between numbers (a run of letters) there is nothing to clear.
+    if (m_digitCount == 0 && m_dotGroups == 0 && m_groupValue == 0 && !m_afterLetterOrColon &&
+        !m_separatorPending && !m_formatted)
+      return;
     m_digitCount = 0;
     m_dotGroups = 0;
     m_groupValue = 0;
@@ -224,28 +237,45 @@ void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
   PhoneScanner(p, length, map).Run();
 }
 
+// Words are separated by spaces, tabs and line feeds; a word in angle brackets counts
+// without them. Only words starting with "http://" or "https://" are links, so the scan
+// goes from one "http" to the next and looks at the word around it only when the "http"
+// starts it (or follows its opening '<').
 void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name) {
-  const char* p = text.CStr();
-  const int32_t length = text.Length();
-  int32_t i = 0;
-  while (i < length) {
-    while (i < length && (p[i] == ' ' || p[i] == '\t' || p[i] == '\n')) ++i;
-    int32_t start = i;
-    while (i < length && p[i] != ' ' && p[i] != '\t' && p[i] != '\n') ++i;
-    if (i == start) break;
-    int32_t end = i;
-    if (end - start >= 2 && p[start] == '<' && p[end - 1] == '>') {
-      ++start;
-      --end;
+  const std::string_view all(text.CStr(), static_cast<size_t>(text.Length()));
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  std::unordered_map<std::string_view, std::string> domainOfWord;
+  size_t from = 0;
+  for (size_t at = all.find("http"); at != std::string_view::npos; at = all.find("http", from)) {
+    size_t start = at;
+    if (at > 0 && !isBlank(all[at - 1])) {
+      if (all[at - 1] != '<' || (at > 1 && !isBlank(all[at - 2]))) {
+        from = at + 1;  // inside a word: not its start
+        continue;
+      }
+      start = at - 1;
     }
-    const int32_t n = end - start;
-    if (!(n >= 7 && std::memcmp(p + start, "http://", 7) == 0) &&
-        !(n >= 8 && std::memcmp(p + start, "https://", 8) == 0))
-      continue;
-    QrvString word(p + start, n);
-    std::unique_ptr<UrlParts> parts = ExtractRegisteredDomain(word);
-    if (parts && parts->domain && !parts->domain->domain.IsEmpty())
-      Add(map, std::string(name) + parts->domain->domain.CStr());
+    size_t end = at;
+    while (end < all.size() && !isBlank(all[end])) ++end;
+    from = end;
+    size_t first = start, last = end;
+    if (last - first >= 2 && all[first] == '<' && all[last - 1] == '>') {
+      ++first;
+      --last;
+    }
+    const std::string_view word = all.substr(first, last - first);
+    if (word.substr(0, 7) != "http://" && word.substr(0, 8) != "https://") continue;
+    // Links repeat within a text: each distinct word is taken apart once.
+    auto known = domainOfWord.find(word);
+    if (known == domainOfWord.end()) {
+      std::unique_ptr<UrlParts> parts =
+          ExtractRegisteredDomain(QrvString(word.data(), static_cast<int32_t>(word.size())));
+      std::string domain;
+      if (parts && parts->domain && !parts->domain->domain.IsEmpty())
+        domain = std::string(name) + parts->domain->domain.CStr();
+      known = domainOfWord.emplace(word, std::move(domain)).first;
+    }
+    if (!known->second.empty()) Add(map, known->second);
   }
 }
 

@@ -7,6 +7,7 @@
 // inside an accumulator, keeps no global state and may be used on any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kSha1DigestSize = 20;      // bytes of a SHA-1 digest
@@ -32,5 +33,5 @@ struct QrvSha1 {
   void FinalBase64(char out[kSha1Base64Size]);
 
  private:
-  void Transform(const uint8_t data[64]);
+  void Transform(const uint8_t* data, size_t blocks);  // whole 64-byte blocks
 };

@@ -57,6 +57,19 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   int32_t i = 0;
   while (text != nullptr && i < length) {
+    if (p[i] < 0x80 && !scriptRuns) {  // ASCII outside script runs: only the blank test
+      const int32_t last = length - 1;   // the last character of a text is never examined
+      if (i >= last) break;
+      if (p[i] > 32) {  // a run of non-blank ASCII joins the all-non-blank part at once
+        take(kAllNonBlank, true, i);
+        ++i;
+        while (i < last && p[i] > 32 && p[i] < 0x80) ++i;
+      } else {
+        take(kAllNonBlank, false, i);
+        ++i;
+      }
+      continue;
+    }
     const int len = Utils::Utf8SequenceLength(p[i]);
     if (len == 0) {
       for (int k = 0; k < kParts; ++k) flush(k, i);

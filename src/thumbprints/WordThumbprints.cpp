@@ -71,6 +71,9 @@ bool FindFramedBlock(const QrvString& text, int32_t* outStart, int32_t* outEnd) 
   int32_t pairs = 0;
   int32_t firstIndex = -1, firstCr = -1, lastIndex = -1, lastCr = -1;
   for (int32_t i = 0; i < length; ++i) {
+    // Between separator runs, bytes other than CR and the separators change nothing.
+    while (quiet && i < length && p[i] != '\r' && SeparatorIndex(p[i]) < 0) ++i;
+    if (i >= length) break;
     const char c = p[i];
     if (c == '\r' && i + 1 < length && p[i + 1] == '\n') {
       bool separatorLine = false;

@@ -67,6 +67,28 @@ TEST_F(UrlTemplatesTest, BuiltInDefaultForPortalsAndRedirectors) {
   EXPECT_EQ(Outputs{}, Apply(""));
 }
 
+// A name is matched label by label, the labels trimmed of blanks: a host whose text holds
+// the name only with blanks around its dots still matches, one that merely contains the
+// name's text does not.
+TEST_F(UrlTemplatesTest, NamesMatchWholeTrimmedLabels) {
+  ASSERT_EQ(1, LoadRecords("<url domain_lookup=\"ex.com\" fqdn_regex=\"(.*)\" path_regex=\"(.*)\""
+                           " query_fields=\"*\" tp_template=\"%{fqdn[1]}|%{path[1]}\"/>"));
+  const struct {
+    const char* url;
+    Outputs expected;
+  } cases[] = {
+      {"ex.com/p", {"ex.com|p"}},
+      {"a.b.ex.com/p", {"a.b.ex.com|p"}},
+      {"ex .com/p", {"ex .com|p"}},
+      {"a. ex.\tcom/p", {"a. ex.\tcom|p"}},
+      {"xex.com/p", {}},
+      {"ex.com.au/p", {}},
+      {"ex.co/p", {}},
+      {"other.net/ex.com", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, Apply(c.url)) << c.url;
+}
+
 TEST_F(UrlTemplatesTest, FileWithoutRecordsFallsBackToBuiltIn) {
   EXPECT_EQ(6, LoadRecords(""));
   EXPECT_EQ(Outputs{"google.com/?"}, Apply("www.google.com"));

@@ -79,7 +79,8 @@ TEST(QrvStringGrowth, FailedAllocationEmptiesTheString) {
   EXPECT_STREQ(s.CStr(), "again");
 
   QrvFailNextAllocations(1);
-  QrvString failed("construct a text longer than the room inside the object");
+  // A text longer than the room inside the object.
+  QrvString failed(std::string(200, 'x').c_str());
   EXPECT_STREQ(failed.CStr(), "");
   QrvFailNextAllocations(0);
 }
@@ -413,6 +414,38 @@ TEST(QrvStringConvert, Utf8AsLatin1) {
     QrvString s;
     ASSERT_TRUE(s.AppendUtf8AsLatin1(c.in.data(), static_cast<int32_t>(c.in.size())));
     EXPECT_EQ(Bytes(s), c.out);
+  }
+}
+
+// Long ASCII texts are converted eight bytes at a time: a byte that needs converting, a
+// zero byte or DEL at any offset, and at the end, still takes its own rule.
+TEST(QrvStringConvert, SpecialBytesAtEveryOffsetOfALongText) {
+  struct Case {
+    std::string in;
+    std::string latin1AsUtf8;
+    std::string utf8AsLatin1;
+    bool takesNextByte;  // a UTF-8 lead byte without its sequence takes the byte after it
+  };
+  const Case cases[] = {
+      {"\xE9", "\xC3\xA9", " ", true},
+      {"\xC3\xA9", "\xC3\x83\xC2\xA9", "\xE9", false},
+      {"\x7F", "\x7F", " ", false},
+      {"\x80", "\xC2\x80", " ", false},
+      {std::string("\0", 1), "", std::string("\0", 1), false},
+  };
+  const std::string ascii = "The quick brown fox jumps over the lazy dog 0123456789";
+  for (const Case& c : cases) {
+    for (size_t at = 0; at <= 24; ++at) {
+      const std::string in = ascii.substr(0, at) + c.in + ascii.substr(at, 24 - at);
+      const std::string head = ascii.substr(0, at), tail = ascii.substr(at, 24 - at);
+      QrvString utf8;
+      ASSERT_TRUE(utf8.AppendLatin1AsUtf8(in.data(), static_cast<int32_t>(in.size())));
+      EXPECT_EQ(Bytes(utf8), head + c.latin1AsUtf8 + tail) << "latin1 as utf8, offset " << at;
+      QrvString latin1;
+      ASSERT_TRUE(latin1.AppendUtf8AsLatin1(in.data(), static_cast<int32_t>(in.size())));
+      const std::string kept = c.takesNextByte && !tail.empty() ? tail.substr(1) : tail;
+      EXPECT_EQ(Bytes(latin1), head + c.utf8AsLatin1 + kept) << "utf8 as latin1, offset " << at;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/QrvHashTable.h"
@@ -153,6 +154,9 @@ TEST(MessageThumbprintsTest, PhoneNumberCases) {
       {"Data: +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},  // same first letter only
       {"call 555-123-4567x\n", {}},          // ends directly in a letter
       {"+1 555 123 4567 8901 2345 678\n", {}},  // more than 16 digits
+      // Runs of letters, control and 8-bit bytes close a number and start afresh.
+      {"abc\x01\xE9xyz +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},
+      {"555-123-4567abc\x02de 555-123-4568\n", {"PHONE_FULL_5551234568"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -161,6 +165,31 @@ TEST(MessageThumbprintsTest, PhoneNumberCases) {
     std::vector<std::string> keys;
     for (const auto& [k, n] : map) keys.push_back(k);
     EXPECT_EQ(keys, c.keys);
+  }
+}
+
+// Links are words (between spaces, tabs and line feeds) starting with "http://" or
+// "https://", or such words in angle brackets; every occurrence counts.
+TEST(MessageThumbprintsTest, LinkWordsOfAText) {
+  using Counts = std::vector<std::pair<std::string, int>>;
+  const struct {
+    const char* text;
+    Counts expected;
+  } cases[] = {
+      {"see http://www.example.com/x now", {{"D_example.com", 1}}},
+      {"<http://a.example.org/> and <https://b.example.net>",
+       {{"D_example.net", 1}, {"D_example.org", 1}}},
+      {"a\thttp://one.example.com\nhttp://two.example.com http://one.example.com",
+       {{"D_example.com", 3}}},
+      {"xhttp://example.com <<http://example.net>> <http://example.org", {}},
+      {"HTTP://example.com http:/example.com (http://example.com) http", {}},
+      {"http://", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    engine::CandidateMap map;
+    engine::CollectUrlDomains(QrvString(c.text), map, "D_");
+    EXPECT_EQ(Counts(map.begin(), map.end()), c.expected) << c.text;
   }
 }
 

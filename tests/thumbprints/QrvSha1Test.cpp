@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "thumbprints/Sha1Blocks.h"
 #include "thumbprints/ThumbprintEncoding.h"
 
 namespace {
@@ -59,6 +60,26 @@ TEST(QrvSha1, MatchesOpenSslWholeAndInPieces) {
   }
 }
 #endif
+
+// The SHA-instruction rounds give the portable rounds' chaining values, from the initial
+// state and from random ones, over one block and over runs of blocks.
+TEST(QrvSha1, ShaInstructionBlocksMatchThePortableBlocks) {
+  if (!Sha1HasShaInstructions()) GTEST_SKIP() << "no SHA instructions on this processor";
+  std::mt19937 rng(99);
+  for (size_t blocks : {1u, 2u, 3u, 17u, 1000u}) {
+    const std::vector<uint8_t> data = RandomBytes(rng, 64 * blocks);
+    for (int start = 0; start < 4; ++start) {
+      uint32_t portable[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+      if (start > 0)
+        for (uint32_t& word : portable) word = static_cast<uint32_t>(rng());
+      uint32_t fast[5];
+      std::memcpy(fast, portable, sizeof fast);
+      Sha1BlocksPortable(portable, data.data(), blocks);
+      Sha1BlocksShaInstructions(fast, data.data(), blocks);
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(portable[i], fast[i]) << blocks << " blocks, word " << i;
+    }
+  }
+}
 
 TEST(QrvSha1, FinalWipesTheContextAndKeepsTheDigest) {
   QrvSha1 context;
