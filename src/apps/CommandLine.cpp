@@ -18,6 +18,12 @@ struct EnvironmentLine {
 };
 
 const EnvironmentLine kEnvironmentLines[] = {
+#ifdef _WIN32
+    {kEnvRegistry, "  (settings: HKEY_CURRENT_USER in the system registry)\n"},
+    {kEnvDataDir, "  QRV_DATA_DIR           the data folder (collab/, common/); default: the\n"
+                  "                         data folder beside the program\n"},
+    {kEnvAppData, "  (data folders: the shell's application-data folders)\n"},
+#else
     {kEnvRegistry, "  QRV_REGISTRY           the registry file (default:\n"
                    "                         $XDG_CONFIG_HOME/quorvane/registry.reg)\n"
                    "  XDG_CONFIG_HOME        default ~/.config\n"},
@@ -26,6 +32,7 @@ const EnvironmentLine kEnvironmentLines[] = {
     {kEnvAppData, "  XDG_DATA_HOME          the user's data folder (default ~/.local/share)\n"
                   "  QRV_COMMON_APPDATA     the all-users data folder (default /var/lib when\n"
                   "                         writable)\n"},
+#endif
     {kEnvShellLog, "  QRV_SHELL_LOG          record the addresses the shell would open in\n"
                    "                         this file instead of opening them\n"},
     {kEnvProxy, "  http_proxy, https_proxy, no_proxy\n"

@@ -28,6 +28,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Where the settings are kept, for messages: the registry file on POSIX, the system
+// registry on Windows.
+#ifdef _WIN32
+#define QRV_REGISTRY_PLACE "the registry"
+#else
+#define QRV_REGISTRY_PLACE "the registry file"
+#endif
+
 struct QrvOption {
   const char* name;       // long name without the dashes
   char shortName;         // 0 when the option has none

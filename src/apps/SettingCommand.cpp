@@ -42,7 +42,7 @@ const char kNotes[] =
 const QrvCommandHelp kHelp = {
     "setting", "NAME [VALUE] | --delete NAME | --list",
     "Reads or writes a value of the client's product key (HKEY_CURRENT_USER\\SOFTWARE\\\n"
-    "Quorvane\\Zelvo Quorvane Plivet for Outlook) in the registry file. Strings and DWORDs\n"
+    "Quorvane\\Zelvo Quorvane Plivet for Outlook) in " QRV_REGISTRY_PLACE ". Strings and DWORDs\n"
     "are printed as text and decimal numbers; a string longer than 999 bytes is refused\n"
     "(the client would read it as missing).",
     kOptions, kEnvRegistry, kNotes};
@@ -87,7 +87,7 @@ int Read(const std::string& name) {
       PlatformRegistry().ReadValue(RegistryRoot::kCurrentUser, kProductKey, name, &value);
   if (status != RegistryStatus::kOk) {
     std::fprintf(stderr, "qrv setting: %s: %s\n", name.c_str(),
-                 status == RegistryStatus::kNotFound ? "not set" : "the registry file cannot be read");
+                 status == RegistryStatus::kNotFound ? "not set" : QRV_REGISTRY_PLACE " cannot be read");
     return kExitFailure;
   }
   std::printf("%s\n", ValueText(value).c_str());
@@ -113,7 +113,7 @@ int Write(const std::string& name, const std::string& text, bool dword) {
     ok = WriteStrToRegistryHKCU(kProductKey, name.c_str(), text.c_str());
   }
   if (!ok) {
-    std::fprintf(stderr, "qrv setting: %s: cannot write the registry file\n", name.c_str());
+    std::fprintf(stderr, "qrv setting: %s: cannot write " QRV_REGISTRY_PLACE "\n", name.c_str());
     return kExitFailure;
   }
   return kExitOk;
@@ -123,7 +123,7 @@ int Delete(const std::string& name) {
   const RegistryStatus status =
       PlatformRegistry().DeleteValue(RegistryRoot::kCurrentUser, kProductKey, name);
   if (status == RegistryStatus::kFailed) {
-    std::fprintf(stderr, "qrv setting: %s: cannot write the registry file\n", name.c_str());
+    std::fprintf(stderr, "qrv setting: %s: cannot write " QRV_REGISTRY_PLACE "\n", name.c_str());
     return kExitFailure;
   }
   return kExitOk;  // a value that was not there is deleted all the same

@@ -156,7 +156,7 @@ TEST(MessageThumbprintsTest, PhoneNumberCases) {
       {"+1 555 123 4567 8901 2345 678\n", {}},  // more than 16 digits
       // Runs of letters, control and 8-bit bytes close a number and start afresh.
       {"abc\x01\xE9xyz +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},
-      {"555-123-4567abc\x02de 555-123-4568\n", {"PHONE_FULL_5551234568"}},
+      {"555-123-4567abc\x02" "de 555-123-4568\n", {"PHONE_FULL_5551234568"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -106,7 +106,9 @@ TEST(WindowsFiles, DirectoriesAndPaths) {
     SCOPED_TRACE(c.path);
     QrvString path(c.path);
     EXPECT_EQ(ParentDir(path), c.parent != nullptr);
-    if (c.parent != nullptr) EXPECT_STREQ(path.CStr(), c.parent);
+    if (c.parent != nullptr) {
+      EXPECT_STREQ(path.CStr(), c.parent);
+    }
   }
 }
 
