@@ -114,6 +114,9 @@ endfunction()
 # summary, because a program that cannot start can still leave Wine with exit code 0.
 function(qrv_add_test_program target)
   if(WIN32)
+    # GCC 12 at -O2 reports overlapping copies inside std::string's own inline code where the
+    # tests build strings from literals: a false alarm of that compiler, silenced for tests.
+    target_compile_options(${target} PRIVATE -Wno-restrict)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
       PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
@@ -145,9 +148,6 @@ function(qrv_test_dir name)
   # The Windows build has no libcrypto: those comparisons are made by the Linux build.
   if(WIN32)
     target_link_libraries(test_${name} PRIVATE gtest gmock gtest_main)
-    # GCC 12 at -O2 reports overlapping copies inside std::string's own inline code where the
-    # tests build strings from literals: a false alarm of that compiler, silenced for tests.
-    target_compile_options(test_${name} PRIVATE -Wno-restrict)
   else()
     target_link_libraries(test_${name} PRIVATE OpenSSL::Crypto GTest::gtest GTest::gmock
       GTest::gtest_main)
