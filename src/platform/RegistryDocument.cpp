@@ -305,11 +305,12 @@ class RegistryDocument::Parser {
 
   // A comment stays where it was: before the first key, or among the key's values.
   bool OnComment(std::string_view raw) {
-    Entry comment{true, {}, {}, std::string(raw)};
     if (m_doc.m_keys.empty()) {
-      m_doc.m_preamble.push_back(comment.raw);
+      m_doc.m_preamble.emplace_back(raw);
     } else {
-      m_doc.m_keys[m_current].entries.push_back(std::move(comment));
+      Entry& comment = m_doc.m_keys[m_current].entries.emplace_back();
+      comment.comment = true;
+      comment.raw = raw;
     }
     return true;
   }
