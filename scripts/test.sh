@@ -12,7 +12,7 @@ for arg in "$@"; do
     *) echo "usage: test.sh [--windows]" >&2; exit 2 ;;
   esac
 done
-if [ "$WINDOWS" -eq 1 ]; then bash scripts/setup.sh --windows; else bash scripts/setup.sh; fi
+bash scripts/setup.sh "$@"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/test -j "$(nproc)"
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 600
