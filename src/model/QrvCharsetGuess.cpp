@@ -12,6 +12,13 @@ namespace {
 constexpr int32_t kGuessWindow = 500;      // bytes looked at, before and after conversion
 constexpr double kHighBitShare = 0.1;      // share of 8-bit bytes that starts the guess
 constexpr double kMinScore = 0.01;         // a charset whose score exceeds this is taken
+// Bytes converted first when scoring for the guess: enough for the window in every charset
+// tried (at most 4 input bytes per character, at least 1 output byte each).
+constexpr int32_t kPrefixBytes = 4 * kGuessWindow + 16;
+// Output bytes past the window that a prefix conversion must reach before its window is
+// trusted: the last characters of a cut text may differ from the whole text's (a sequence
+// cut in two becomes U+FFFD; a decoder may hold a character back until it sees the next).
+constexpr int32_t kPrefixMargin = 16;
 
 // Common characters of each locale (sorted, for binary search).
 constexpr uint32_t kZhCn[] = {
@@ -52,16 +59,11 @@ bool InLocale(const char* locale, uint32_t cp) {
   return false;
 }
 
-}  // namespace
-
 // Walks the first kGuessWindow bytes of the UTF-8 text: lead bytes below 0x80 are one
 // byte, 0xC0-0xDF two, 0xE0-0xEF three, 0xF0-0xF7 four; other bytes are skipped; a
 // sequence that would reach the end stops the walk; a malformed continuation byte yields
 // no character but the sequence still counts.
-double QrvCharsetScore(const char* charset, const char* locale, const char* bytes,
-                       int32_t length) {
-  QrvString utf8;
-  if (!Utils::ConvertBufInCharsetToUtf8(charset, bytes, length, &utf8)) return 0.0;
+double WindowScore(const QrvString& utf8, const char* locale) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.CStr());
   const int32_t n = std::min(utf8.Length(), kGuessWindow);
   int32_t total = 0, hits = 0;
@@ -82,6 +84,31 @@ double QrvCharsetScore(const char* charset, const char* locale, const char* byte
   return total == 0 ? 0.0 : static_cast<double>(hits) / total;
 }
 
+// True when the charset may win the guess: its score over the whole text would exceed
+// kMinScore. A converter reads the bytes in order, so converting a prefix gives the whole
+// text's output up to the last few characters; when that output passes the window by the
+// margin, the window is the same and so is the score, provided the whole text converts.
+// A low score settles it either way (a failed conversion scores 0); a high one is
+// confirmed on the whole text, which also decides whether the conversion succeeds.
+bool MayWin(const char* charset, const char* locale, const char* bytes, int32_t length) {
+  if (length > kPrefixBytes) {
+    QrvString utf8;
+    if (Utils::ConvertBufInCharsetToUtf8(charset, bytes, kPrefixBytes, &utf8) &&
+        utf8.Length() >= kGuessWindow + kPrefixMargin && WindowScore(utf8, locale) <= kMinScore)
+      return false;
+  }
+  return QrvCharsetScore(charset, locale, bytes, length) > kMinScore;
+}
+
+}  // namespace
+
+double QrvCharsetScore(const char* charset, const char* locale, const char* bytes,
+                       int32_t length) {
+  QrvString utf8;
+  if (!Utils::ConvertBufInCharsetToUtf8(charset, bytes, length, &utf8)) return 0.0;
+  return WindowScore(utf8, locale);
+}
+
 bool QrvGuessCjkCharset(const char* bytes, int32_t length, QrvString& out) {
   out.Clear();
   if (bytes == nullptr || length <= 0) return false;
@@ -93,7 +120,7 @@ bool QrvGuessCjkCharset(const char* bytes, int32_t length, QrvString& out) {
   static constexpr const char* kTries[][2] = {
       {"big5", "zh_TW"}, {"gb18030", "zh_CN"}, {"shift_jis", "ja_JP"}};
   for (const auto& attempt : kTries) {
-    if (QrvCharsetScore(attempt[0], attempt[1], bytes, length) > kMinScore) {
+    if (MayWin(attempt[0], attempt[1], bytes, length)) {
       out.Assign(attempt[0]);
       return true;
     }

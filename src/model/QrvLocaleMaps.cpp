@@ -2,8 +2,7 @@
 #include "model/QrvLocaleMaps.h"
 
 #include <cstring>
-#include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "model/AsciiClass.h"
 #include "model/QrvCharsetTables.h"
@@ -11,6 +10,7 @@
 namespace {
 
 constexpr size_t kMaxKeyBytes = 100;  // only this much of a name takes part in the hash key
+constexpr uint32_t kNoRow = 0xFFFFFFFFu;  // an empty slot of the name index
 constexpr const char* kDefaultCharset = "windows-1252";
 
 // The preferred name of each code page the system writes.
@@ -38,13 +38,21 @@ const QrvCharsetRow kCodePageRows[] = {
 };
 constexpr int32_t kCodePageRowCount = static_cast<int32_t>(sizeof kCodePageRows / sizeof kCodePageRows[0]);
 
-std::string LowerKey(const char* name) {
-  std::string key;
-  for (const char* p = name; *p != '\0' && key.size() < kMaxKeyBytes; ++p) {
-    char c = *p;
-    key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+// FNV-1a over the lower-cased first kMaxKeyBytes bytes of a name.
+uint32_t HashKey(const char* name) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < kMaxKeyBytes && name[i] != '\0'; ++i) {
+    h ^= static_cast<unsigned char>(ascii::ToLower(name[i]));
+    h *= 16777619u;
   }
-  return key;
+  return h;
+}
+
+// The slot count for n rows: a power of two at least twice n, so probe runs stay short.
+size_t SlotCountFor(int32_t n) {
+  size_t slots = 16;
+  while (slots < 2 * static_cast<size_t>(n)) slots *= 2;
+  return slots;
 }
 
 bool SameNoCase(const char* a, const char* b) {
@@ -60,19 +68,22 @@ bool SameNoCase(const char* a, const char* b) {
 }  // namespace
 
 struct QrvLocaleMaps::Index {
-  // Rows under the lower-cased first 100 bytes of their names, in table order; the full
-  // names are compared on lookup.
-  std::unordered_multimap<std::string, const QrvCharsetRow*> byName;
-  std::unordered_map<int, const QrvCharsetRow*> byCodePage;
+  // Open addressing with linear probing over the alias rows, inserted in table order: the
+  // rows of one name lie along its probe run in table order, so the first match found is
+  // the first row of that name. Each slot holds a row number or kNoRow; the full names are
+  // compared on lookup. One block, filled once without hashing strings into nodes.
+  std::vector<uint32_t> slots;
+  size_t mask = 0;
 };
 
 QrvLocaleMaps::QrvLocaleMaps() : m_index(new Index) {
-  m_index->byName.reserve(static_cast<size_t>(kQrvCharsetAliasCount));  // no rehashing
+  m_index->slots.assign(SlotCountFor(kQrvCharsetAliasCount), kNoRow);
+  m_index->mask = m_index->slots.size() - 1;
   for (int32_t i = 0; i < kQrvCharsetAliasCount; ++i) {
-    const QrvCharsetRow* row = &kQrvCharsetAliases[i];
-    m_index->byName.emplace(LowerKey(row->name), row);
+    size_t slot = HashKey(kQrvCharsetAliases[i].name) & m_index->mask;
+    while (m_index->slots[slot] != kNoRow) slot = (slot + 1) & m_index->mask;
+    m_index->slots[slot] = static_cast<uint32_t>(i);
   }
-  for (const QrvCharsetRow& row : kCodePageRows) m_index->byCodePage.emplace(row.codePage, &row);
 }
 
 QrvLocaleMaps::~QrvLocaleMaps() { delete m_index; }
@@ -86,18 +97,18 @@ QrvLocaleMaps& QrvLocaleMaps::Instance() {
 
 const QrvCharsetRow* QrvLocaleMaps::FindAlias(const char* name) const {
   if (name == nullptr) return nullptr;
-  auto [first, last] = m_index->byName.equal_range(LowerKey(name));
-  const QrvCharsetRow* found = nullptr;
-  for (auto it = first; it != last; ++it) {
-    const QrvCharsetRow* row = it->second;
-    if (SameNoCase(row->name, name) && (found == nullptr || row < found)) found = row;
+  for (size_t slot = HashKey(name) & m_index->mask; m_index->slots[slot] != kNoRow;
+       slot = (slot + 1) & m_index->mask) {
+    const QrvCharsetRow* row = &kQrvCharsetAliases[m_index->slots[slot]];
+    if (SameNoCase(row->name, name)) return row;
   }
-  return found;
+  return nullptr;
 }
 
 const QrvCharsetRow* QrvLocaleMaps::FindCodePage(int codePage) const {
-  auto it = m_index->byCodePage.find(codePage);
-  return it == m_index->byCodePage.end() ? nullptr : it->second;
+  for (const QrvCharsetRow& row : kCodePageRows)
+    if (row.codePage == codePage) return &row;
+  return nullptr;
 }
 
 int QrvLocaleMaps::charsetToCodePage(const char* name) const {

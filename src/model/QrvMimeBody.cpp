@@ -118,6 +118,7 @@ void QrvMimeBodyPart::computeCharsets() {
   m_charsetDone = true;
   m_declaredCharset.Clear();
   m_guessedCharset.Clear();
+  m_guessDone = false;  // the guess is made when the choice needs it, or when asked for
   m_charset.Clear();
   const QrvString* decoded = getDecodedBody();
   if (decoded == nullptr) return;
@@ -134,15 +135,22 @@ void QrvMimeBodyPart::computeCharsets() {
       lower.Substring(m_declaredCharset, i, end - i);
     }
   }
-  QrvGuessCjkCharset(decoded->CStr(), decoded->Length(), m_guessedCharset);
   const bool declaredSaysMore = m_declaredCharset.Length() > 1 &&
                                 !m_declaredCharset.Equals("iso-8859-1") &&
                                 !m_declaredCharset.Equals("us-ascii");
-  if (declaredSaysMore || m_guessedCharset.IsEmpty()) {
+  if (declaredSaysMore || guessCharset().IsEmpty()) {
     m_charset.Assign(m_declaredCharset);
   } else {
     m_charset.Assign(m_guessedCharset);
   }
+}
+
+const QrvString& QrvMimeBodyPart::guessCharset() {
+  if (m_guessDone) return m_guessedCharset;
+  m_guessDone = true;
+  const QrvString* decoded = getDecodedBody();
+  if (decoded != nullptr) QrvGuessCjkCharset(decoded->CStr(), decoded->Length(), m_guessedCharset);
+  return m_guessedCharset;
 }
 
 const QrvString& QrvMimeBodyPart::getCharset() {
@@ -157,7 +165,7 @@ const QrvString& QrvMimeBodyPart::getDeclaredCharset() {
 
 const QrvString& QrvMimeBodyPart::getGuessedCharset() {
   if (!m_charsetDone) computeCharsets();
-  return m_guessedCharset;
+  return guessCharset();
 }
 
 bool QrvMimeBodyPart::hasNoDeclaredCharset() { return getDeclaredCharset().IsEmpty(); }

@@ -135,6 +135,8 @@ class QrvMimeBodyPart {
  private:
   int32_t findLast(const char* lowerName) const;
   void computeCharsets();
+  // The CJK guess for the decoded body, made on first use after computeCharsets.
+  const QrvString& guessCharset();
   void appendField(QrvHeaderField* field, const char* name, const char* value);
   // which: 0 every field, 1 only fields named lower, 2 all but those.
   bool fieldSelected(int32_t i, const QrvString* lower, int which) const;
@@ -146,6 +148,7 @@ class QrvMimeBodyPart {
   QrvString m_declaredCharset;
   QrvString m_guessedCharset;
   bool m_charsetDone = false;
+  bool m_guessDone = false;     // m_guessedCharset holds the guess
   int32_t m_reserved = 0;       // cleared at construction, no other use
   int32_t m_depth = 0;          // nesting depth of multiparts above this entity
   QrvString* m_body = nullptr;
