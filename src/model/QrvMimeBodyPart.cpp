@@ -43,6 +43,20 @@ QrvString LowerName(const char* name) {
   return lower;
 }
 
+// True when name equals lower (a lower-case name of n bytes) ignoring ASCII case. A name
+// holding a zero byte never matches a C-string name.
+bool NameIs(const QrvString& name, const char* lower, size_t n) {
+  if (static_cast<size_t>(name.Length()) != n) return false;
+  const char* p = name.CStr();
+  for (size_t i = 0; i < n; ++i)
+    if (ascii::ToLower(p[i]) != lower[i]) return false;
+  return true;
+}
+
+bool NameIs(const QrvString& name, const QrvString& lower) {
+  return NameIs(name, lower.CStr(), static_cast<size_t>(lower.Length()));
+}
+
 }  // namespace
 
 QrvMimeBodyPart::QrvMimeBodyPart() = default;
@@ -88,30 +102,39 @@ void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
   while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) --length;
   const char* colon = static_cast<const char*>(std::memchr(line, ':', length));
   if (colon == nullptr) return;
-  const int32_t nameLength = static_cast<int32_t>(colon - line);
-  int32_t v = nameLength + 1;
-  while (v < length && ascii::IsMailBlank(line[v])) ++v;
   auto* field = new QrvHeaderField();
+  const int32_t nameLength = static_cast<int32_t>(colon - line);
+  field->line.Assign(line, length);
+  field->name.Assign(line, nameLength);
+  storeValue(field, line, nameLength, length);
+  m_fields.Push(field);
+}
+
+// The value of a parsed line: trimmed of mail blanks at both ends, a text/ Content-Type
+// other than text/html rewritten to text/plain.
+void QrvMimeBodyPart::storeValue(QrvHeaderField* field, const char* line, int32_t nameLength,
+                                 int32_t length) {
+  int32_t v = nameLength + 1;
+  int32_t end = length;
+  while (end > v && ascii::IsMailBlank(line[end - 1])) --end;
+  while (v < end && ascii::IsMailBlank(line[v])) ++v;
   QrvString& value = field->value;
-  value.Assign(line + v, length - v);
-  value.Trim();
-  if ((line[0] | 0x20) == 'c' && mimetext::StartsWithNoCase(line, length, "Content-Type: ") &&
+  value.Assign(line + v, end - v);
+  // The line begins "Content-Type: " (any case): the name is exactly that field's, since
+  // the colon is the line's first.
+  static constexpr char kContentType[] = "content-type";
+  constexpr int32_t kContentTypeLength = sizeof kContentType - 1;
+  if (nameLength == kContentTypeLength && length > kContentTypeLength + 1 &&
+      line[kContentTypeLength + 1] == ' ' && NameIs(field->name, kContentType, kContentTypeLength) &&
       mimetext::StartsWithNoCase(value, "text/") &&
       !mimetext::StartsWithNoCase(value, "text/html")) {
     const int32_t semicolon = value.Find(';');
     if (semicolon > 0) value.Replace(0, semicolon, "text/plain");
   }
-  field->name.Assign(line, nameLength);
-  field->lowerName.Assign(field->name);
-  field->lowerName.ToLower();
-  field->line.Assign(line, length);
-  m_fields.Push(field);
 }
 
 void QrvMimeBodyPart::appendField(QrvHeaderField* field, const char* name, const char* value) {
   field->name.Assign(name);
-  field->lowerName.Assign(name);
-  field->lowerName.ToLower();
   field->value.Assign(value);
   m_fields.Push(field);
 }
@@ -129,7 +152,7 @@ void QrvMimeBodyPart::setHeader(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return;
   const QrvString lower = LowerName(name);
   for (int32_t i = 0; i < m_fields.Count(); ++i) {
-    if (!m_fields.At(i)->lowerName.Equals(lower)) continue;
+    if (!NameIs(m_fields.At(i)->name, lower)) continue;
     QrvString* line = &m_fields.At(i)->line;
     const int32_t colon = line->Find(':');
     line->Erase(colon < 0 ? 0 : colon + 1, line->Length());
@@ -151,7 +174,7 @@ void QrvMimeBodyPart::removeHeader(const char* name) {
   if (name == nullptr) return;
   const QrvString lower = LowerName(name);
   for (int32_t i = m_fields.Count() - 1; i >= 0; --i)
-    if (m_fields.At(i)->lowerName.Equals(lower)) m_fields.RemoveRange(i, 1);
+    if (NameIs(m_fields.At(i)->name, lower)) m_fields.RemoveRange(i, 1);
 }
 
 int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
@@ -159,9 +182,7 @@ int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
   const size_t n = std::strlen(lowerName);
   for (int32_t i = m_fields.Count() - 1; i >= 0; --i) {
     const QrvHeaderField& field = *m_fields.At(i);
-    if (static_cast<size_t>(field.lowerName.Length()) != n ||
-        std::memcmp(field.lowerName.CStr(), lowerName, n) != 0)
-      continue;
+    if (!NameIs(field.name, lowerName, n)) continue;
     if (contentType && !NamesMediaType(field.value)) continue;
     return i;
   }
@@ -188,7 +209,7 @@ QrvStringVector* QrvMimeBodyPart::getHeaders(const char* name) const {
   if (name == nullptr) return out;
   const QrvString lower = LowerName(name);
   for (int32_t i = 0; i < m_fields.Count(); ++i)
-    if (m_fields.At(i)->lowerName.Equals(lower)) out->Push(new QrvString(m_fields.At(i)->value));
+    if (NameIs(m_fields.At(i)->name, lower)) out->Push(new QrvString(m_fields.At(i)->value));
   return out;
 }
 
@@ -196,7 +217,7 @@ QrvStringVector* QrvMimeBodyPart::getHeaders(const char* name) const {
 bool QrvMimeBodyPart::fieldSelected(int32_t i, const QrvString* lower, int which) const {
   if (which == 0) return true;
   if (lower == nullptr) return which == 2;
-  const bool same = m_fields.At(i)->lowerName.Equals(*lower);
+  const bool same = NameIs(m_fields.At(i)->name, *lower);
   return which == 1 ? same : !same;
 }
 
@@ -293,7 +314,8 @@ bool QrvMimeBodyPart::isContentType(const char* pattern) const {
 bool QrvMimeBodyPart::isBodyOfType(const char* pattern) const {
   if (!isContentType(pattern)) return false;
   for (int32_t i = 0; i < m_fields.Count(); ++i) {
-    if (!m_fields.At(i)->lowerName.Equals("content-disposition")) continue;
+    static constexpr char kDisposition[] = "content-disposition";
+    if (!NameIs(m_fields.At(i)->name, kDisposition, sizeof kDisposition - 1)) continue;
     const QrvString& value = m_fields.At(i)->value;
     if (mimetext::Find(value, "attachment") >= 0 && mimetext::Find(value, "filename=") >= 0)
       return false;

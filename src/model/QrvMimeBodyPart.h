@@ -1,9 +1,9 @@
 // QrvMimeBodyPart: one MIME entity (header fields plus either a raw body or a multipart).
 //
-// The header table keeps one entry per field, in message order, each one block of four
+// The header table keeps one entry per field, in message order, each one block of three
 // strings: the full line as stored (for a parsed field the line as read without its final
-// line break; for an added field name + ": " + value), the name as written, the name in
-// lower case and the value. Names are compared in lower case.
+// line break; for an added field name + ": " + value), the name as written and the value.
+// Names are compared ignoring ASCII case.
 //
 // A leaf has a body (the raw, still transfer-encoded bytes) and no multipart; a multipart
 // entity has a multipart and no body. Pointers returned by the const accessors point into
@@ -32,7 +32,6 @@ struct QrvHeader {
 struct QrvHeaderField {
   QrvString line;
   QrvString name;
-  QrvString lowerName;
   QrvString value;
 };
 
@@ -140,6 +139,7 @@ class QrvMimeBodyPart {
   void appendField(QrvHeaderField* field, const char* name, const char* value);
   // which: 0 every field, 1 only fields named lower, 2 all but those.
   bool fieldSelected(int32_t i, const QrvString* lower, int which) const;
+  void storeValue(QrvHeaderField* field, const char* line, int32_t nameLength, int32_t length);
   QrvHeaderVector* collectPairs(const char* name, int which) const;
   QrvStringVector* collectLines(const char* name, int which) const;
 

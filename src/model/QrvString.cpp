@@ -46,6 +46,7 @@ bool PlainBlock(const unsigned char* p, bool upTo7E) {
 
 }  // namespace
 
+static_assert(QrvString::kAssignSlackBytes == kAssignSlack, "one assignment slack");
 static_assert(kMinCapacity + 1 + kAssignSlack <= 26,
               "a new string and a short assigned one fit the object's inline room");
 

@@ -23,6 +23,8 @@ class QrvStringVector;
 
 class QrvString {
  public:
+  static constexpr int32_t kAssignSlackBytes = 10;  // extra bytes an assignment reserves
+
   QrvString() : m_capacity(kSmallCapacity), m_buffer(m_inline) { m_inline[0] = 0; }
   QrvString(const char* text);  // NOLINT(google-explicit-constructor): null gives empty
   QrvString(const char* bytes, int32_t length);
@@ -155,6 +157,12 @@ class QrvString {
 
   bool Grow(int32_t n, bool forAppend) {  // room for n characters; the common case inline
     if (n >= 0 && static_cast<int64_t>(n) + 1 <= m_capacity && m_buffer != nullptr) return true;
+    // An assignment that still fits the inline room only raises the reported capacity to
+    // the figure GrowSlow gives (n + 1 + the assignment slack).
+    if (!forAppend && IsInline() && n >= kSmallCapacity && n < kInlineBytes - kAssignSlackBytes) {
+      m_capacity = n + 1 + kAssignSlackBytes;
+      return true;
+    }
     return GrowSlow(n, forAppend);
   }
   bool GrowSlow(int32_t n, bool forAppend);
