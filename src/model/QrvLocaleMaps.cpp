@@ -38,11 +38,13 @@ const QrvCharsetRow kCodePageRows[] = {
 };
 constexpr int32_t kCodePageRowCount = static_cast<int32_t>(sizeof kCodePageRows / sizeof kCodePageRows[0]);
 
-// FNV-1a over the lower-cased first kMaxKeyBytes bytes of a name.
+// FNV-1a over the first kMaxKeyBytes bytes of a name with bit 0x20 set in each, which
+// folds ASCII case (names equal ignoring case hash alike; other collisions are resolved by
+// the comparison).
 uint32_t HashKey(const char* name) {
   uint32_t h = 2166136261u;
   for (size_t i = 0; i < kMaxKeyBytes && name[i] != '\0'; ++i) {
-    h ^= static_cast<unsigned char>(ascii::ToLower(name[i]));
+    h ^= static_cast<unsigned char>(name[i]) | 0x20u;
     h *= 16777619u;
   }
   return h;

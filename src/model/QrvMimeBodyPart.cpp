@@ -108,6 +108,7 @@ void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
   field->name.Assign(line, nameLength);
   storeValue(field, line, nameLength, length);
   m_fields.Push(field);
+  m_contentTypeField = kFieldsChanged;
 }
 
 // The value of a parsed line: trimmed of mail blanks at both ends, a text/ Content-Type
@@ -137,6 +138,7 @@ void QrvMimeBodyPart::appendField(QrvHeaderField* field, const char* name, const
   field->name.Assign(name);
   field->value.Assign(value);
   m_fields.Push(field);
+  m_contentTypeField = kFieldsChanged;
 }
 
 void QrvMimeBodyPart::addHeader(const char* name, const char* value) {
@@ -160,6 +162,7 @@ void QrvMimeBodyPart::setHeader(const char* name, const char* value) {
     line->AppendChar(' ');
     line->Append(value);
     m_fields.At(i)->value.Assign(value);
+    m_contentTypeField = kFieldsChanged;
     return;
   }
   addHeader(name, value);
@@ -175,18 +178,21 @@ void QrvMimeBodyPart::removeHeader(const char* name) {
   const QrvString lower = LowerName(name);
   for (int32_t i = m_fields.Count() - 1; i >= 0; --i)
     if (NameIs(m_fields.At(i)->name, lower)) m_fields.RemoveRange(i, 1);
+  m_contentTypeField = kFieldsChanged;
 }
 
 int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
   const bool contentType = std::strcmp(lowerName, "content-type") == 0;
+  if (contentType && m_contentTypeField != kFieldsChanged) return m_contentTypeField;
   const size_t n = std::strlen(lowerName);
-  for (int32_t i = m_fields.Count() - 1; i >= 0; --i) {
+  int32_t found = -1;
+  for (int32_t i = m_fields.Count() - 1; i >= 0 && found < 0; --i) {
     const QrvHeaderField& field = *m_fields.At(i);
-    if (!NameIs(field.name, lowerName, n)) continue;
-    if (contentType && !NamesMediaType(field.value)) continue;
-    return i;
+    if (NameIs(field.name, lowerName, n) && (!contentType || NamesMediaType(field.value)))
+      found = i;
   }
-  return -1;
+  if (contentType) m_contentTypeField = found;
+  return found;
 }
 
 const QrvString* QrvMimeBodyPart::getHeader(const char* name) const {

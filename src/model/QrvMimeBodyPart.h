@@ -144,6 +144,10 @@ class QrvMimeBodyPart {
   QrvStringVector* collectLines(const char* name, int which) const;
 
   QrvHeaderFieldVector m_fields;
+  // Index of the field getHeader("content-type") finds, asked for by every type test:
+  // kFieldsChanged until looked up again after a change of the table.
+  static constexpr int32_t kFieldsChanged = -2;
+  mutable int32_t m_contentTypeField = kFieldsChanged;
   QrvString m_charset;          // chosen
   QrvString m_declaredCharset;
   QrvString m_guessedCharset;

@@ -155,6 +155,48 @@ TEST(ContentType, PatternsAndDefaults) {
   EXPECT_EQ(html->findPart("text/html"), nullptr);
 }
 
+// Only a line beginning "Content-Type: " (any case, one blank after the colon) has a text
+// type other than text/html read as text/plain.
+TEST(ContentType, TextTypesReadAsPlainOnlyUnderTheExactFieldStart) {
+  struct Case {
+    const char* line;
+    const char* value;
+  } cases[] = {
+      {"CONTENT-TYPE: Text/Enriched;a=b", "text/plain;a=b"},
+      {"content-type: text/x-any ; a", "text/plain; a"},
+      {"Content-Type: text/HTML; a", "text/HTML; a"},
+      {"Content-Type:text/enriched; a", "text/enriched; a"},     // no blank after the colon
+      {"Content-Type:  text/enriched; a", "text/plain; a"},
+      {"Content-Type\t: text/enriched; a", "text/enriched; a"},  // the name is not the field's
+      {"Content-Types: text/enriched; a", "text/enriched; a"},
+      {"Content-Type: text/enriched \t\r\n", "text/enriched"},
+      {"Content-Type: \r\n text/enriched; a", "text/plain; a"},  // folded after the blank
+  };
+  for (const Case& c : cases) {
+    auto m = Parse(std::string(c.line) + "\n\nbody");
+    EXPECT_EQ(Str(m->getHeaderValue(0)), c.value) << c.line;
+  }
+}
+
+// The content type follows every change of the header table, whenever it was read before.
+TEST(ContentType, FollowsChangesOfTheTable) {
+  auto m = Parse("Content-Type: text/html\nX: 1\n\n<p>");
+  EXPECT_TRUE(m->isContentType("text/html"));
+  m->setHeader("content-type", "garbage");  // no longer names a media type
+  EXPECT_EQ(m->getContentType(), nullptr);
+  EXPECT_TRUE(m->isContentType("text/plain"));
+  m->addHeader("Content-Type", "image/png");
+  EXPECT_EQ(Str(m->getContentType()), "image/png");
+  m->setHeader("Content-Type", "text/html");  // the first field changes: the last wins
+  EXPECT_EQ(Str(m->getContentType()), "image/png");
+  m->removeHeader("CONTENT-TYPE");
+  EXPECT_EQ(m->getContentType(), nullptr);
+  m->replaceHeader("Content-Type", "application/pdf");
+  EXPECT_TRUE(m->isContentType("application/*"));
+  m->setBody("audio/basic", "x", 1, QrvMimeBodyPart::kBodyAsIs);
+  EXPECT_EQ(Str(m->getContentType()), "audio/basic");
+}
+
 // ---- Bodies -------------------------------------------------------------------------------
 
 TEST(Body, QuotedPrintableDecoding) {
