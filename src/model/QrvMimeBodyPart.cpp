@@ -35,12 +35,22 @@ bool NamesMediaType(const QrvString& value) {
   return false;
 }
 
-constexpr size_t kShortName = 64;  // names up to this long are lowered without a string
 
 QrvString LowerName(const char* name) {
   QrvString lower(name);
   lower.ToLower();
   return lower;
+}
+
+constexpr char kContentType[] = "content-type";
+constexpr size_t kContentTypeLength = sizeof kContentType - 1;
+
+// True when a[0, an) and b[0, bn) are equal ignoring ASCII case.
+bool SameNoCase(const char* a, size_t an, const char* b, size_t bn) {
+  if (an != bn) return false;
+  for (size_t i = 0; i < an; ++i)
+    if (ascii::ToLower(a[i]) != ascii::ToLower(b[i])) return false;
+  return true;
 }
 
 // True when name equals lower (a lower-case name of n bytes) ignoring ASCII case. A name
@@ -123,10 +133,9 @@ void QrvMimeBodyPart::storeValue(QrvHeaderField* field, const char* line, int32_
   value.Assign(line + v, end - v);
   // The line begins "Content-Type: " (any case): the name is exactly that field's, since
   // the colon is the line's first.
-  static constexpr char kContentType[] = "content-type";
-  constexpr int32_t kContentTypeLength = sizeof kContentType - 1;
-  if (nameLength == kContentTypeLength && length > kContentTypeLength + 1 &&
-      line[kContentTypeLength + 1] == ' ' && NameIs(field->name, kContentType, kContentTypeLength) &&
+  const int32_t typeLength = static_cast<int32_t>(kContentTypeLength);
+  if (nameLength == typeLength && length > typeLength + 1 &&
+      line[typeLength + 1] == ' ' && NameIs(field->name, kContentType, kContentTypeLength) &&
       mimetext::StartsWithNoCase(value, "text/") &&
       !mimetext::StartsWithNoCase(value, "text/html")) {
     const int32_t semicolon = value.Find(';');
@@ -181,14 +190,17 @@ void QrvMimeBodyPart::removeHeader(const char* name) {
   m_contentTypeField = kFieldsChanged;
 }
 
-int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
-  const bool contentType = std::strcmp(lowerName, "content-type") == 0;
+// The last field named name (any case); for "content-type" only one whose value names a
+// media type, remembered until the table changes.
+int32_t QrvMimeBodyPart::findLast(const char* name) const {
+  const size_t n = std::strlen(name);
+  const bool contentType = SameNoCase(name, n, kContentType, kContentTypeLength);
   if (contentType && m_contentTypeField != kFieldsChanged) return m_contentTypeField;
-  const size_t n = std::strlen(lowerName);
   int32_t found = -1;
   for (int32_t i = m_fields.Count() - 1; i >= 0 && found < 0; --i) {
     const QrvHeaderField& field = *m_fields.At(i);
-    if (NameIs(field.name, lowerName, n) && (!contentType || NamesMediaType(field.value)))
+    if (SameNoCase(field.name.CStr(), static_cast<size_t>(field.name.Length()), name, n) &&
+        (!contentType || NamesMediaType(field.value)))
       found = i;
   }
   if (contentType) m_contentTypeField = found;
@@ -197,16 +209,7 @@ int32_t QrvMimeBodyPart::findLast(const char* lowerName) const {
 
 const QrvString* QrvMimeBodyPart::getHeader(const char* name) const {
   if (name == nullptr) return nullptr;
-  // Field names asked for are short: lowered on the stack.
-  char lower[kShortName];
-  const size_t n = std::strlen(name);
-  int32_t i;
-  if (n < sizeof lower) {
-    for (size_t k = 0; k <= n; ++k) lower[k] = ascii::ToLower(name[k]);
-    i = findLast(lower);
-  } else {
-    i = findLast(LowerName(name).CStr());
-  }
+  const int32_t i = findLast(name);
   return i < 0 ? nullptr : &m_fields.At(i)->value;
 }
 
@@ -291,7 +294,8 @@ const QrvString* QrvMimeBodyPart::getHeaderValue(int32_t i) const {
 
 const QrvString* QrvMimeBodyPart::getContentType() const {
   if (m_multipart != nullptr) return &m_multipart->contentType();
-  return getHeader("content-type");
+  const int32_t i = m_contentTypeField != kFieldsChanged ? m_contentTypeField : findLast(kContentType);
+  return i < 0 ? nullptr : &m_fields.At(i)->value;
 }
 
 bool QrvMimeBodyPart::isContentType(const char* pattern) const {
@@ -307,10 +311,9 @@ bool QrvMimeBodyPart::isContentType(const char* pattern) const {
       if (ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
     return true;
   }
-  int32_t token = 0;
-  while (token < ctLength && ct[token] != ' ' && ct[token] != ';') ++token;
-  // Compared over the token's length, as strncasecmp would (the pattern's end differs).
-  for (int32_t i = 0; i < token; ++i) {
+  // Compared over the first token's length (up to ' ' or ';'), as strncasecmp would (the
+  // pattern's end differs).
+  for (int32_t i = 0; i < ctLength && ct[i] != ' ' && ct[i] != ';'; ++i) {
     if (i >= patternLength) return false;
     if (ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
   }

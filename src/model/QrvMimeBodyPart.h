@@ -132,7 +132,7 @@ class QrvMimeBodyPart {
   void discardBody();
 
  private:
-  int32_t findLast(const char* lowerName) const;
+  int32_t findLast(const char* name) const;
   void computeCharsets();
   // The CJK guess for the decoded body, made on first use after computeCharsets.
   const QrvString& guessCharset();
