@@ -10,6 +10,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <cerrno>
 
 #include "model/QrvCodePage.h"
 #include "model/SingleByteCodePages.h"
@@ -167,6 +168,51 @@ uint16_t IconvByte(iconv_t cd, uint8_t byte) {
   return outLeft == sizeof out - sizeof out[0] ? out[0] : kUndefined;
 }
 
+// Reads the whole table in one conversion instead of 256: every byte followed by the digit
+// zero, which composes with nothing, converted as one stream. A byte the decoder rejects is
+// undefined (as IconvByte has it) and passed over with its digit. The result is used only
+// when the stream is exactly one unit per accepted byte, each followed by U+0030; a decoder
+// that composes, expands or swallows anything fails the check and is read byte by byte.
+bool ReadTableInOneStream(iconv_t cd, std::array<uint16_t, 256>* table) {
+  constexpr uint16_t kDigitZero = 0x0030;
+  char separator = 0;
+  for (char candidate : {'\x30', '\xF0'})  // the digit in ASCII and in EBCDIC code pages
+    if (IconvByte(cd, static_cast<uint8_t>(candidate)) == kDigitZero) separator = candidate;
+  if (separator == 0) return false;
+  char in[512];
+  for (int b = 0; b < 256; ++b) {
+    in[2 * b] = static_cast<char>(b);
+    in[2 * b + 1] = separator;
+  }
+  uint16_t out[1024];  // twice what a valid stream yields: an expanding decoder gets E2BIG
+  std::array<bool, 256> rejected{};
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* inPtr = in;
+  size_t inLeft = sizeof in;
+  char* outPtr = reinterpret_cast<char*>(out);
+  size_t outLeft = sizeof out;
+  while (inLeft > 0 && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+    const size_t at = static_cast<size_t>(inPtr - in);
+    if (errno != EILSEQ || at % 2 != 0 || inLeft < 2) return false;
+    rejected[at / 2] = true;
+    inPtr += 2;
+    inLeft -= 2;
+  }
+  iconv(cd, nullptr, nullptr, &outPtr, &outLeft);  // a composing decoder holds the last one
+  const size_t units = (sizeof out - outLeft) / sizeof out[0];
+  size_t k = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (rejected[b]) {
+      (*table)[b] = kUndefined;
+      continue;
+    }
+    if (k + 1 >= units || out[k + 1] != kDigitZero) return false;
+    (*table)[b] = out[k];
+    k += 2;
+  }
+  return k == units;
+}
+
 }  // namespace
 
 namespace QrvCodePage {
@@ -175,7 +221,8 @@ bool BuildSingleByteTable(int codePage, std::array<uint16_t, 256>* table) {
   const char* name = QrvCodePage::IconvName(codePage);
   iconv_t cd = name ? iconv_open(QrvCodePage::kIconvUtf16, name) : reinterpret_cast<iconv_t>(-1);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  for (int b = 0; b < 256; ++b) (*table)[b] = IconvByte(cd, static_cast<uint8_t>(b));
+  if (!ReadTableInOneStream(cd, table))
+    for (int b = 0; b < 256; ++b) (*table)[b] = IconvByte(cd, static_cast<uint8_t>(b));
   iconv_close(cd);
   for (int c1 : kC1ControlCodePages) {
     if (c1 != codePage) continue;
