@@ -87,6 +87,7 @@ bool ConvertBufInCharsetToUtf8(const char* charset, const char* bytes, int32_t l
       (lower.find("utf") != std::string::npos && lower.find('8') != std::string::npos)) {
     // Taken as they are (not validated), without zero bytes, cut to the work area.
     int32_t n = length < kCharsetMaxPassThrough ? length : kCharsetMaxPassThrough;
+    if (std::memchr(bytes, 0, static_cast<size_t>(n)) == nullptr) return out->Assign(bytes, n);
     std::string kept;
     kept.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
