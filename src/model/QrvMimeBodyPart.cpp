@@ -2,6 +2,7 @@
 // and charsets are in QrvMimeBody.cpp.
 #include "model/QrvMimeBodyPart.h"
 
+#include <array>
 #include <cstring>
 
 #include "model/AsciiClass.h"
@@ -22,13 +23,24 @@ namespace {
 constexpr const char* kMediaTypes[] = {"application", "audio", "example", "image", "message",
                                        "model",       "multipart", "text", "video"};
 
+// The first letters of the media type names, upper and lower case.
+constexpr auto kMediaTypeStarts = [] {
+  std::array<bool, 256> starts{};
+  for (const char* type : kMediaTypes) {
+    starts[static_cast<unsigned char>(type[0])] = true;
+    starts[static_cast<unsigned char>(type[0] - 'a' + 'A')] = true;
+  }
+  return starts;
+}();
+
 // True when one of the media type names occurs anywhere in the value, in any case. One pass
 // over the value: a name is only compared where the value has its first letter.
 bool NamesMediaType(const QrvString& value) {
   const char* p = value.CStr();
   const int32_t length = value.Length();
   for (int32_t i = 0; i < length; ++i) {
-    const char c = (p[i] >= 'A' && p[i] <= 'Z') ? static_cast<char>(p[i] - 'A' + 'a') : p[i];
+    if (!kMediaTypeStarts[static_cast<unsigned char>(p[i])]) continue;
+    const char c = ascii::ToLower(p[i]);
     for (const char* type : kMediaTypes)
       if (type[0] == c && mimetext::StartsWithNoCase(p + i, length - i, type)) return true;
   }

@@ -82,10 +82,6 @@ bool QrvVector::Grow(int32_t need) {
   return true;
 }
 
-void* QrvVector::AtRaw(int32_t index) const {
-  return (index >= 0 && index < m_count) ? m_items[index] : nullptr;
-}
-
 bool QrvVector::PushRaw(void* item) {
   if (!Grow(m_count + 1)) return false;
   m_items[m_count++] = item;

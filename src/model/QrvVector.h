@@ -30,7 +30,9 @@ class QrvVector {
   virtual void SetCompare(CompareFn fn) { m_compare = fn; }
 
   bool IsEmpty() const { return m_count == 0; }
-  void* AtRaw(int32_t index) const;            // null outside [0, count)
+  void* AtRaw(int32_t index) const {           // null outside [0, count)
+    return (index >= 0 && index < m_count) ? m_items[index] : nullptr;
+  }
   bool PushRaw(void* item);
   bool InsertAtRaw(void* item, int32_t index);  // index in [0, count]
   void RemoveRange(int32_t first, int32_t n);   // deletes the items; n clamped
