@@ -7,18 +7,25 @@ namespace mimetext {
 namespace {
 
 // Naive search; the needles here are short constants, so the work is linear in the range.
+// The case-sensitive form looks for the needle's first byte with memchr.
 int32_t FindImpl(const char* bytes, int32_t length, const char* needle, int32_t from,
                  bool noCase) {
   if (bytes == nullptr || needle == nullptr || needle[0] == '\0') return -1;
   if (from < 0) from = 0;
   const int32_t n = static_cast<int32_t>(std::strlen(needle));
+  if (!noCase) {
+    // The candidates are the places of the needle's first byte, found with memchr.
+    for (int32_t i = from; i + n <= length; ++i) {
+      const void* hit = std::memchr(bytes + i, needle[0], static_cast<size_t>(length - n + 1 - i));
+      if (hit == nullptr) return -1;
+      i = static_cast<int32_t>(static_cast<const char*>(hit) - bytes);
+      if (std::memcmp(bytes + i, needle, static_cast<size_t>(n)) == 0) return i;
+    }
+    return -1;
+  }
   for (int32_t i = from; i + n <= length; ++i) {
     int32_t k = 0;
-    if (noCase) {
-      while (k < n && ascii::ToLower(bytes[i + k]) == ascii::ToLower(needle[k])) ++k;
-    } else {
-      while (k < n && bytes[i + k] == needle[k]) ++k;
-    }
+    while (k < n && ascii::ToLower(bytes[i + k]) == ascii::ToLower(needle[k])) ++k;
     if (k == n) return i;
   }
   return -1;
