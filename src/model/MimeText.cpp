@@ -102,11 +102,16 @@ void DecodeQuotedPrintable(const char* bytes, int32_t length, QrvString& out) {
   out.Reserve(length);
   int32_t i = 0;
   while (i < length) {
-    const char c = bytes[i];
-    if (c != '=' || i + 1 >= length) {
-      out.AppendChar(c);
-      ++i;
-      continue;
+    // The run up to the next '=' is copied as it is.
+    const void* eq = std::memchr(bytes + i, '=', static_cast<size_t>(length - i));
+    const int32_t run = eq != nullptr ? static_cast<int32_t>(static_cast<const char*>(eq) - bytes) - i
+                                      : length - i;
+    out.Append(bytes + i, run);
+    i += run;
+    if (i >= length) break;
+    if (i + 1 >= length) {  // a final '=' stays
+      out.AppendChar('=');
+      break;
     }
     const char d = bytes[i + 1];
     if (ascii::IsHexDigit(d)) {
