@@ -68,22 +68,30 @@ class DelimiterScan {
       : m_p(text.CStr()), m_n(text.Length()), m_b(boundary.CStr()), m_bn(boundary.Length()) {}
 
   // Calls onSegment(start, length, isPreamble) for each segment, in order.
+  //
+  // A delimiter is looked for at the start of every line: at each byte after a CR or an LF,
+  // and at the start of the text, but not right after a delimiter line (a delimiter right
+  // after another one is not recognised). Since a delimiter begins with '-', only the '-'
+  // bytes are visited (memchr): a body without one is passed over in one call.
   template <class Fn>
   void Run(Fn onSegment, int32_t maxParts) {
     int32_t segStart = 0;
     bool seenDelimiter = false;
     int32_t parts = 0;
-    bool lineStart = true;
+    int32_t from = 0;        // where the current search started
+    bool fromIsLine = true;  // whether from itself counts as a line start
     int32_t i = 0;
     const bool searchable = m_bn <= kMaxBoundaryLength;
-    while (i < m_n) {
+    while (searchable && parts + 1 < maxParts && i < m_n) {
       assert(i >= segStart);
-      int32_t after = -1;
-      if (lineStart && searchable && parts + 1 < maxParts) after = MatchDelimiter(i);
+      const void* dash = std::memchr(m_p + i, '-', static_cast<size_t>(m_n - i));
+      if (dash == nullptr) break;
+      i = static_cast<int32_t>(static_cast<const char*>(dash) - m_p);
+      const bool lineStart =
+          i == from ? fromIsLine : (m_p[i - 1] == '\r' || m_p[i - 1] == '\n');
+      const int32_t after = lineStart ? MatchDelimiter(i) : -1;
       if (after < 0) {
-        // No delimiter here: the next candidate is the byte after the next CR or LF.
-        i = NextLineBreak(i) + 1;
-        lineStart = true;
+        ++i;
         continue;
       }
       const int32_t segEnd = SegmentEnd(i, segStart);
@@ -93,7 +101,8 @@ class DelimiterScan {
       if (after + 1 < m_n && m_p[after] == '-' && m_p[after + 1] == '-') return;  // closing
       i = SkipLineBreak(after);
       segStart = i;
-      lineStart = false;  // a delimiter right after another one is not recognised
+      from = i;
+      fromIsLine = false;
     }
     // No closing delimiter: whatever follows the last delimiter is the final part.
     onSegment(segStart, m_n - segStart, false);
@@ -110,20 +119,6 @@ class DelimiterScan {
     if (c == '\r' || c == '\n') return after;
     if (c == '-' && after + 1 < m_n && m_p[after + 1] == '-') return after;
     return -1;
-  }
-
-  // The first CR or LF at or after i (m_n when there is none). The next LF and the next CR
-  // are remembered, so each byte is searched at most once per character: linear even for a
-  // text of bare CRs.
-  int32_t NextLineBreak(int32_t i) {
-    if (m_nextLf < i) m_nextLf = Find(i, '\n');
-    if (m_nextCr < i) m_nextCr = Find(i, '\r');
-    return m_nextLf < m_nextCr ? m_nextLf : m_nextCr;
-  }
-
-  int32_t Find(int32_t i, char c) const {
-    const void* at = std::memchr(m_p + i, c, static_cast<size_t>(m_n - i));
-    return at != nullptr ? static_cast<int32_t>(static_cast<const char*>(at) - m_p) : m_n;
   }
 
   // The segment ends after the first byte of the line break before the delimiter line.
@@ -146,8 +141,6 @@ class DelimiterScan {
   const int32_t m_n;
   const char* m_b;
   const int32_t m_bn;
-  int32_t m_nextLf = -1;  // next LF at or after the last search start (m_n: none)
-  int32_t m_nextCr = -1;
 };
 
 }  // namespace

@@ -66,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"DelimiterAtEnd", "--b\n\nA\n--b", "A\n--b", ""},
         // Bare CRs end lines too, alone or mixed with LFs in one text.
         SplitCase{"BareCr", "pre\r--b\r\rA\rmore\r--b\r\rB\r--b--\r", "A\rmore\r|B\r", "pre\r"},
-        SplitCase{"MixedBreaks", "x\n--b\r\n\nA\ry\n--b\n\nB\r\n--b--", "A\ry\n|B\r", "x\n"}),
+        SplitCase{"MixedBreaks", "x\n--b\r\n\nA\ry\n--b\n\nB\r\n--b--", "A\ry\n|B\r", "x\n"},
+        // Dashes that begin no delimiter: runs of them, one more than a delimiter has, a
+        // delimiter inside a line of dashes, and a dash right after the delimiter line.
+        SplitCase{"Dashes", "-\n---\n--b\n-\nA-----b\n---b\n--b\n---\n--b--\n-",
+                  "-\nA-----b\n---b\n|---\n", "-\n---\n"},
+        SplitCase{"DashAfterDelimiter", "--b\n-x\n--b--", "-x\n", ""}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 TEST(Multipart, PartsAreEntities) {
