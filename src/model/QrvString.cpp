@@ -109,10 +109,6 @@ QrvString& QrvString::operator=(const char* text) {
   return *this;
 }
 
-QrvString::~QrvString() {
-  if (!IsInline()) std::free(m_buffer);
-}
-
 void QrvString::Release() {
   if (IsInline()) m_buffer = nullptr;  // nothing to free
   QrvDropBlock(m_buffer, m_length, m_capacity);

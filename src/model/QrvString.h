@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 class QrvStringVector;
 
@@ -34,7 +35,9 @@ class QrvString {
   QrvString& operator=(const QrvString& other);
   QrvString& operator=(QrvString&& other) noexcept;
   QrvString& operator=(const char* text);
-  virtual ~QrvString();
+  virtual ~QrvString() {
+    if (!IsInline()) std::free(m_buffer);
+  }
 
   // Access.
   int32_t Length() const { return m_length; }
