@@ -47,7 +47,6 @@ bool NamesMediaType(const QrvString& value) {
   return false;
 }
 
-
 QrvString LowerName(const char* name) {
   QrvString lower(name);
   lower.ToLower();
@@ -146,8 +145,8 @@ void QrvMimeBodyPart::storeValue(QrvHeaderField* field, const char* line, int32_
   // The line begins "Content-Type: " (any case): the name is exactly that field's, since
   // the colon is the line's first.
   const int32_t typeLength = static_cast<int32_t>(kContentTypeLength);
-  if (nameLength == typeLength && length > typeLength + 1 &&
-      line[typeLength + 1] == ' ' && NameIs(field->name, kContentType, kContentTypeLength) &&
+  if (length > typeLength + 1 && line[typeLength + 1] == ' ' &&
+      SameNoCase(line, static_cast<size_t>(nameLength), kContentType, kContentTypeLength) &&
       mimetext::StartsWithNoCase(value, "text/") &&
       !mimetext::StartsWithNoCase(value, "text/html")) {
     const int32_t semicolon = value.Find(';');

@@ -2,9 +2,7 @@
 // Searching, editing, pieces, cleaning and paths live in QrvStringOps.cpp.
 #include "model/QrvString.h"
 
-#include <cinttypes>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -30,6 +28,22 @@ int64_t AppendSlack(int32_t capacity) {
 
 
 const char kEmpty[1] = {0};
+
+constexpr int32_t kDecimalRoom = 24;  // "-9223372036854775808" and more
+
+// Writes value in decimal ("%d" / PRId64 form) at the end of digits[kDecimalRoom]; returns
+// the number of characters, which end at digits + kDecimalRoom.
+int32_t FormatDecimal(int64_t value, char (&digits)[kDecimalRoom]) {
+  // The magnitude as unsigned, so that the most negative value needs no special case.
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  int32_t at = kDecimalRoom;
+  do {
+    digits[--at] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[--at] = '-';
+  return kDecimalRoom - at;
+}
 
 constexpr uint64_t kLowBits = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
@@ -227,9 +241,9 @@ bool QrvString::Assign(const QrvString& other) {
 }
 
 bool QrvString::AssignInt(int value) {
-  char digits[16];
-  int n = std::snprintf(digits, sizeof digits, "%d", value);
-  return Assign(digits, n);
+  char digits[kDecimalRoom];
+  const int32_t n = FormatDecimal(value, digits);
+  return Assign(digits + kDecimalRoom - n, n);
 }
 
 void QrvString::Clear() {
@@ -279,15 +293,15 @@ bool QrvString::AppendCharGrowing(char byte) {
 }
 
 bool QrvString::AppendInt(int value) {
-  char digits[16];
-  int n = std::snprintf(digits, sizeof digits, "%d", value);
-  return Append(digits, n);
+  char digits[kDecimalRoom];
+  const int32_t n = FormatDecimal(value, digits);
+  return Append(digits + kDecimalRoom - n, n);
 }
 
 bool QrvString::AppendInt(int64_t value) {
-  char digits[24];
-  int n = std::snprintf(digits, sizeof digits, "%" PRId64, value);
-  return Append(digits, n);
+  char digits[kDecimalRoom];
+  const int32_t n = FormatDecimal(value, digits);
+  return Append(digits + kDecimalRoom - n, n);
 }
 
 // Each Latin-1 byte becomes one or two UTF-8 bytes; afterwards up to 101 zero bytes of the

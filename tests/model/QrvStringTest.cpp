@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -153,6 +156,21 @@ TEST(QrvStringAccess, AppendAndAssignNumbers) {
   s.AppendInt(7);
   s.AppendInt(static_cast<int64_t>(-9000000000LL));
   EXPECT_STREQ(s.CStr(), "-427-9000000000");
+  // The extremes and zero, as "%d" and PRId64 print them.
+  for (int64_t v : {int64_t{0}, int64_t{9}, int64_t{10}, int64_t{-1}, int64_t{INT32_MAX},
+                    int64_t{INT32_MIN}, INT64_MAX, INT64_MIN}) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%" PRId64, v);
+    QrvString wide;
+    wide.AppendInt(v);
+    EXPECT_STREQ(wide.CStr(), expected);
+    if (v < INT32_MIN || v > INT32_MAX) continue;
+    QrvString narrow("x");
+    narrow.AssignInt(static_cast<int>(v));
+    EXPECT_STREQ(narrow.CStr(), expected);
+    narrow.AppendInt(static_cast<int>(v));
+    EXPECT_EQ(std::string(narrow.CStr()), std::string(expected) + expected);
+  }
 }
 
 TEST(QrvStringCompare, PrefixSuffixAndOrder) {
