@@ -135,6 +135,10 @@ TEST(QrvStringAccess, NullAndOutOfRangeArgumentsAreNeutral) {
   EXPECT_FALSE(s.EqualsNoCase(static_cast<const char*>(nullptr)));
   EXPECT_TRUE(s.EqualsNoCase("ABC"));
   EXPECT_FALSE(s.EqualsNoCase("ABCD"));
+  EXPECT_FALSE(s.EqualsNoCase("AB"));
+  EXPECT_FALSE(s.EqualsNoCase(""));
+  EXPECT_FALSE(QrvString("ab\0c", 4).EqualsNoCase("AB"));  // the zero byte is no end
+  EXPECT_TRUE(QrvString().EqualsNoCase(""));
   EXPECT_TRUE(s.Assign(nullptr));
   EXPECT_TRUE(s.IsEmpty());
 }
