@@ -227,10 +227,9 @@ bool QrvString::AssignBytes(const char* bytes, int32_t length, ZeroBytes zeros) 
   if (length > 0) std::memmove(m_buffer, bytes, static_cast<size_t>(length));
   m_length = length;
   m_buffer[length] = 0;
-  if (zeros == ZeroBytes::kUnknown)
-    m_mayHoldZero = length > 0 && std::memchr(m_buffer, 0, static_cast<size_t>(length)) != nullptr;
-  else
-    m_mayHoldZero = length > 0 && zeros == ZeroBytes::kMaybe;
+  // Unknown bytes are not scanned here: the flag only says "perhaps", and the one reader
+  // (AppendLatin1AsUtf8) scans the text once and clears it.
+  m_mayHoldZero = length > 0 && zeros != ZeroBytes::kNone;
   return true;
 }
 

@@ -171,7 +171,7 @@ class QrvString {
   bool GrowSlow(int32_t n, bool forAppend);
   bool AppendCharGrowing(char byte);
   // What an assignment knows of zero bytes in its source: none, perhaps some (the flag of
-  // a source string, kept as it is), or nothing (the bytes are scanned).
+  // a source string, kept as it is), or nothing (taken as perhaps some).
   enum class ZeroBytes { kNone, kMaybe, kUnknown };
   bool AssignBytes(const char* bytes, int32_t length, ZeroBytes zeros);
   bool MoveToHeap(int64_t bytes);
