@@ -14,6 +14,7 @@ namespace {
 
 constexpr int32_t kMinCapacity = 15;   // bytes of a new empty string and of any small buffer
 constexpr int32_t kAssignSlack = 10;   // extra bytes when assigning or constructing
+constexpr int32_t kShortAppend = 16;   // appends up to this long are copied byte by byte
 constexpr int32_t kMaxZeroRemovals = 101;  // AppendLatin1AsUtf8 removes at most this many NULs
 
 // Slack added by appends, rising with the current capacity so that building texts of many
@@ -267,9 +268,20 @@ bool QrvString::Append(const char* bytes, int32_t length) {
   ptrdiff_t offset = inside ? bytes - m_buffer : 0;
   if (!Grow(m_length + length, true)) return false;
   if (inside) bytes = m_buffer + offset;
-  std::memmove(m_buffer + m_length, bytes, static_cast<size_t>(length));
-  if (!m_mayHoldZero && std::memchr(m_buffer + m_length, 0, static_cast<size_t>(length)) != nullptr)
-    m_mayHoldZero = true;
+  char* out = m_buffer + m_length;
+  if (length <= kShortAppend && !inside) {
+    // A few bytes are copied and checked for zero in one loop (no library calls).
+    bool zero = false;
+    for (int32_t k = 0; k < length; ++k) {
+      out[k] = bytes[k];
+      zero |= bytes[k] == 0;
+    }
+    m_mayHoldZero = m_mayHoldZero || zero;
+  } else {
+    std::memmove(out, bytes, static_cast<size_t>(length));
+    if (!m_mayHoldZero && std::memchr(out, 0, static_cast<size_t>(length)) != nullptr)
+      m_mayHoldZero = true;
+  }
   m_length += length;
   m_buffer[m_length] = 0;
   return true;
