@@ -267,7 +267,8 @@ void DocWords::UrlAnalysis::TakeWholeHost(const char* url, int32_t end) {
 }
 
 bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules) {
-  if (!m_url) m_url = std::make_unique<UrlAnalysis>();
+  // Default-initialised: Reset sets what is read before being written (no 5 KB clearing).
+  if (!m_url) m_url.reset(new UrlAnalysis);
   UrlAnalysis& u = *m_url;
   u.Reset();
   // User part: "user@" before the host, over URL bytes (an escape "%hh" among them).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "model/QrvString.h"
 
@@ -43,7 +44,13 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
 void AddNumberAndDomainThumbprints(NumericMatcher* matcher, QrvStringMap& table,
                                    const QrvString* text, const QrvString* html,
                                    const QrvStringVector* links, const QrvString* subject);
-void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name);
+// Registered domains of link hosts (the text between a link's scheme and its first '/', '?'
+// or '#'; empty when the link has none), kept for the texts of one message: links repeat
+// their hosts within a text and across the texts.
+using HostDomainCache = std::unordered_map<std::string, std::string>;
+// Adds name + the registered domain of each http(s) link of text to map; cache may be null.
+void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name,
+                       HostDomainCache* cache = nullptr);
 void ScanPhoneNumbers(const char* text, int32_t length, CandidateMap& map);
 bool LooksLikeTimestamp(const char* digits, int32_t length);
 void TrimDomainValue(QrvString& domain);

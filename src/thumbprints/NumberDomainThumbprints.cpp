@@ -47,9 +47,9 @@ int Number(const char* digits, int pos, int width) {
 // be null). The tokenizer's words do not depend on the family collected, so one pass over
 // the text serves both.
 void CollectCandidates(const QrvString* text, CandidateMap* phones, CandidateMap* domains,
-                       int mode, NumericMatcher* matcher) {
+                       int mode, NumericMatcher* matcher, HostDomainCache& hosts) {
   if (text == nullptr) return;
-  if (domains != nullptr) CollectUrlDomains(*text, *domains, kDomainPrefix);
+  if (domains != nullptr) CollectUrlDomains(*text, *domains, kDomainPrefix, &hosts);
   if (phones != nullptr) {
     QrvString copy(*text);
     copy.Append("\n");
@@ -237,14 +237,28 @@ void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
   PhoneScanner(p, length, map).Run();
 }
 
+namespace {
+
+// The registered domain of an http(s) link, or empty.
+std::string RegisteredDomainOf(std::string_view link) {
+  std::unique_ptr<UrlParts> parts =
+      ExtractRegisteredDomain(QrvString(link.data(), static_cast<int32_t>(link.size())));
+  if (parts && parts->domain && !parts->domain->domain.IsEmpty()) return parts->domain->domain.CStr();
+  return std::string();
+}
+
+}  // namespace
+
 // Words are separated by spaces, tabs and line feeds; a word in angle brackets counts
 // without them. Only words starting with "http://" or "https://" are links, so the scan
 // goes from one "http" to the next and looks at the word around it only when the "http"
 // starts it (or follows its opening '<').
-void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name) {
+void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name,
+                       HostDomainCache* cache) {
   const std::string_view all(text.CStr(), static_cast<size_t>(text.Length()));
   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-  std::unordered_map<std::string_view, std::string> domainOfWord;
+  HostDomainCache localCache;
+  HostDomainCache& domainOfHost = cache != nullptr ? *cache : localCache;
   size_t from = 0;
   for (size_t at = all.find("http"); at != std::string_view::npos; at = all.find("http", from)) {
     size_t start = at;
@@ -265,17 +279,20 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
     }
     const std::string_view word = all.substr(first, last - first);
     if (word.substr(0, 7) != "http://" && word.substr(0, 8) != "https://") continue;
-    // Links repeat within a text: each distinct word is taken apart once.
-    auto known = domainOfWord.find(word);
-    if (known == domainOfWord.end()) {
-      std::unique_ptr<UrlParts> parts =
-          ExtractRegisteredDomain(QrvString(word.data(), static_cast<int32_t>(word.size())));
-      std::string domain;
-      if (parts && parts->domain && !parts->domain->domain.IsEmpty())
-        domain = std::string(name) + parts->domain->domain.CStr();
-      known = domainOfWord.emplace(word, std::move(domain)).first;
+    // The domain depends on the host alone, so each distinct host is taken apart once. A
+    // zero byte in the link ends the text for the string operations of the extraction, so
+    // such a link is taken apart on its own.
+    const std::string_view afterScheme = word.substr(word[4] == 's' ? 8 : 7);
+    std::string domain;
+    if (afterScheme.find('\0') != std::string_view::npos) {
+      domain = RegisteredDomainOf(word);
+    } else {
+      const std::string host(afterScheme.substr(0, afterScheme.find_first_of("/?#")));
+      auto known = domainOfHost.find(host);
+      if (known == domainOfHost.end()) known = domainOfHost.emplace(host, RegisteredDomainOf(word)).first;
+      domain = known->second;
     }
-    if (!known->second.empty()) Add(map, known->second);
+    if (!domain.empty()) Add(map, std::string(name) + domain);
   }
 }
 
@@ -290,14 +307,15 @@ void AddNumberAndDomainThumbprints(NumericMatcher* matcher, QrvStringMap& table,
                                    const QrvString* text, const QrvString* html,
                                    const QrvStringVector* links, const QrvString* subject) {
   CandidateMap phones, domains;
+  HostDomainCache hosts;
   // Both maps are ordered by their keys, so the order of the texts does not matter.
   if (html != nullptr) {
-    CollectCandidates(html, &phones, &domains, 0, matcher);
+    CollectCandidates(html, &phones, &domains, 0, matcher, hosts);
     for (int32_t i = 0; links != nullptr && i < links->Count(); ++i)
-      CollectCandidates(links->At(i), nullptr, &domains, 1, matcher);
+      CollectCandidates(links->At(i), nullptr, &domains, 1, matcher, hosts);
   }
-  CollectCandidates(text, &phones, &domains, 0, matcher);
-  CollectCandidates(subject, &phones, &domains, 0, matcher);
+  CollectCandidates(text, &phones, &domains, 0, matcher, hosts);
+  CollectCandidates(subject, &phones, &domains, 0, matcher, hosts);
 
   auto emit = [&table](const char* family, const QrvString& clear, int index) {
     QrvString obscured;
