@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "analyzers/ByteTable.h"
+#include "analyzers/DocWordsMemo.h"
 #include "analyzers/DocWordsText.h"
 #include "analyzers/DocWordsUrlAnalysis.h"
 #include "analyzers/NumericMatchScan.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kMinUrlWord = 9;           // a URL scheme test needs this many bytes left
 constexpr int kMinPhoneOverride = 7;     // a phone consuming more than this is kept
+constexpr int32_t kMinMemoText = 1024;   // shorter texts seldom repeat a link: no word memory
 const char kDollars[] = "DOLLARS$$$";
 
 bool IsWordStart(unsigned char c) {
@@ -46,6 +48,7 @@ DocWords::DocWords(const char* text, int32_t length, NumericMatcher* matcher, in
       m_mode(mode == 1 ? 1 : 0),
       m_matcher(matcher) {
   m_phoneFull[0] = m_phoneArea[0] = m_spaced[0] = m_port[0] = m_nested[0] = '\0';
+  if (length >= kMinMemoText) m_memo = std::make_unique<WordMemo>();
 }
 
 DocWords::~DocWords() = default;
@@ -286,6 +289,33 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
     if (!m_skipPlainWords) AnalyzeWord(word, length, SPACED_WORD);
     return;
   }
+  if (urlStart < 0 && m_skipPlainWords && IsPlainWord(word, length)) {
+    m_foundAsBare = false;
+    return;  // only WORD and SPACED_WORD tokens would follow
+  }
+  if (!m_memo) {
+    ClassifyWord(word, length, urlStart);
+    return;
+  }
+  const std::string key = MemoKey(word, length, urlStart);
+  if (ReplayWord(key)) return;
+  const int fillBefore = m_fill;
+  const int32_t templatesBefore = m_templateOutputs.Count();
+  ClassifyWord(word, length, urlStart);
+  RememberWord(key, fillBefore, templatesBefore);
+}
+
+// A word that is no URL, no address and no bare host: no '@' after its first byte, no '.'
+// and no ':' (the mail prefixes "mailto:", "cid:" and "href='www." hold one of them).
+bool DocWords::IsPlainWord(const char* word, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    const char c = word[i];
+    if (c == '.' || c == ':' || (c == '@' && i > 0)) return false;
+  }
+  return true;
+}
+
+void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) {
   if (StartsNoCase(word, length, "mailto:")) return AnalyzeWord(word + 7, length - 7, EMAILNAME_AND_DOMAIN);
   if (StartsNoCase(word, length, "href='www.")) return AnalyzeWord(word + 6, length - 6, WM_DOMAIN);
   if (StartsNoCase(word, length, "cid:")) {
@@ -296,12 +326,6 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
   if (urlStart < 0) {
     const void* at = length > 1 ? std::memchr(word + 1, '@', static_cast<size_t>(length - 1)) : nullptr;
     if (at != nullptr) return AnalyzeWord(word, length, EMAILNAME_AND_DOMAIN);
-    // A bare URL (a scheme, "www.", a host name or a dotted address) holds a '.' or a ':'.
-    if (m_skipPlainWords && std::memchr(word, '.', static_cast<size_t>(length)) == nullptr &&
-        std::memchr(word, ':', static_cast<size_t>(length)) == nullptr) {
-      m_foundAsBare = false;
-      return;  // only WORD and SPACED_WORD tokens would follow
-    }
     std::memcpy(m_wordCopy, word, static_cast<size_t>(length));
     m_wordCopy[length] = '\0';
     m_foundAsBare = true;

@@ -9,7 +9,9 @@
 // Bounds (hostile text): the tokenizer works on its own zero-terminated copy of the text;
 // every word is cut at 1,024 bytes, every analysis buffer is a fixed array and every write
 // into one is cut at its size; the queue holds at most 99 tokens (later ones of the same
-// word are dropped); at most 100 template outputs are kept.
+// word are dropped); at most 100 template outputs are kept. A long text remembers the
+// tokens of its URL and address words (at most 1 MB of them), so a repeated link is
+// analysed once; the tokens and their order are the same as without it.
 #pragma once
 
 #include <cstdint>
@@ -85,10 +87,19 @@ class DocWords {
     int kind;
   };
   struct UrlAnalysis;  // the URL analysis buffers
+  struct WordMemo;     // the results of the words classified so far (DocWordsMemo.cpp)
+
+  // A word's result depends on its bytes, its URL start and the two flags in the key, and
+  // on the queue and template room left, which ReplayWord and RememberWord check.
+  std::string MemoKey(const char* word, int32_t length, int32_t urlStart) const;
+  bool ReplayWord(const std::string& key);
+  void RememberWord(const std::string& key, int fillBefore, int32_t templatesBefore);
 
   void CollectNumericOutputs();
   bool ScanWord();  // one pass of the production loop over the text; false at the end
   void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced);
+  static bool IsPlainWord(const char* word, int32_t length);
+  void ClassifyWord(const char* word, int32_t length, int32_t urlStart);
   void QueueToken(const char* text, int32_t length, int kind);
   void AnalyzeWord(const char* text, int32_t length, int kind);
   void AnalyzeDomainWord(const char* text, int32_t length, int kind);
@@ -122,6 +133,7 @@ class DocWords {
   char m_nested[kUrlBufferSize];
   char m_wordCopy[kMaxWord + 1];
   std::unique_ptr<UrlAnalysis> m_url;
+  std::unique_ptr<WordMemo> m_memo;  // null for short texts
   bool m_foundAsBare = false;
   QrvStringVector m_templateOutputs;
   bool m_ended = false;
