@@ -33,6 +33,19 @@ constexpr std::array<bool, 256> kWordBytes = MakeByteTable(IsAlnum, "-._':@/$(),
 
 bool IsWordByte(unsigned char c) { return kWordBytes[c]; }
 
+constexpr bool IsNoByte(unsigned char) { return false; }
+constexpr std::array<bool, 256> kUrlMarkBytes = MakeByteTable(IsNoByte, ".:@");
+
+// A word that is no URL, no address and no bare host: no '@' after its first byte, no '.'
+// and no ':' (the mail prefixes "mailto:", "cid:" and "href='www." hold one of them).
+bool IsPlainWord(const char* word, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    const char c = word[i];
+    if (kUrlMarkBytes[static_cast<unsigned char>(c)] && (c != '@' || i > 0)) return false;
+  }
+  return true;
+}
+
 // The prefixes start with a letter: a first byte that differs from it in more than case
 // rules the prefix out without the full comparison.
 bool StartsNoCase(const char* text, int32_t length, const char* prefix) {
@@ -303,16 +316,6 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
   const int32_t templatesBefore = m_templateOutputs.Count();
   ClassifyWord(word, length, urlStart);
   RememberWord(key, fillBefore, templatesBefore);
-}
-
-// A word that is no URL, no address and no bare host: no '@' after its first byte, no '.'
-// and no ':' (the mail prefixes "mailto:", "cid:" and "href='www." hold one of them).
-bool DocWords::IsPlainWord(const char* word, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) {
-    const char c = word[i];
-    if (c == '.' || c == ':' || (c == '@' && i > 0)) return false;
-  }
-  return true;
 }
 
 void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) {

@@ -98,7 +98,6 @@ class DocWords {
   void CollectNumericOutputs();
   bool ScanWord();  // one pass of the production loop over the text; false at the end
   void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced);
-  static bool IsPlainWord(const char* word, int32_t length);
   void ClassifyWord(const char* word, int32_t length, int32_t urlStart);
   void QueueToken(const char* text, int32_t length, int kind);
   void AnalyzeWord(const char* text, int32_t length, int kind);
