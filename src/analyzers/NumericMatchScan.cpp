@@ -57,7 +57,9 @@ bool ScanForMatch(NumericMatchScan& scan) {
     }
     if (ascii::IsAlpha(*p)) {
       const char* q = p;
-      while (q < scan.end && IsLabelByte(*q)) ++q;
+      const char* slash = nullptr;  // the only label byte that is also a word stop byte
+      for (; q < scan.end && IsLabelByte(*q); ++q)
+        if (*q == '/' && slash == nullptr) slash = q;
       const std::string_view run(p, static_cast<size_t>(q - p));
       if (q < scan.end && !IsBlank(*q) && run.size() < kMaxLabelRun && !LooksLikeLink(run)) {
         length = TryAt(scan, q);
@@ -66,6 +68,16 @@ bool ScanForMatch(NumericMatchScan& scan) {
           return true;
         }
       }
+      // The label run holds no blank: the word skip below would stop at its first '/', or
+      // else go on behind it.
+      if (slash != nullptr) {
+        p = slash + 1;
+        continue;
+      }
+      p = q;
+      while (p < scan.end && !IsBlank(*p))
+        if (kWordStopBytes[static_cast<unsigned char>(*p++)]) break;
+      continue;
     }
     // Skip the rest of the word; the byte at p is passed in any case.
     do {
