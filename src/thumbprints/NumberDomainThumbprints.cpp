@@ -239,37 +239,44 @@ void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
 
 namespace {
 
-// The registered domain of an http(s) link, or empty.
-std::string RegisteredDomainOf(std::string_view link) {
+// name + the registered domain of an http(s) link, or empty when it has none.
+std::string DomainKeyOf(std::string_view link, const char* name) {
   std::unique_ptr<UrlParts> parts =
       ExtractRegisteredDomain(QrvString(link.data(), static_cast<int32_t>(link.size())));
-  if (parts && parts->domain && !parts->domain->domain.IsEmpty()) return parts->domain->domain.CStr();
+  if (parts && parts->domain && !parts->domain->domain.IsEmpty())
+    return std::string(name) + parts->domain->domain.CStr();
   return std::string();
 }
 
 }  // namespace
 
 // Words are separated by spaces, tabs and line feeds; a word in angle brackets counts
-// without them. Only words starting with "http://" or "https://" are links, so the scan
-// goes from one "http" to the next and looks at the word around it only when the "http"
-// starts it (or follows its opening '<').
+// without them. Only words starting with "http://" or "https://" are links; each has a ':'
+// right after its "http" or "https", so the scan goes from one ':' to the next (a rare byte
+// in running text) and looks at the word around it only when that "http" starts the word
+// (or follows its opening '<').
 void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name,
                        HostDomainCache* cache) {
   const std::string_view all(text.CStr(), static_cast<size_t>(text.Length()));
   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
   HostDomainCache localCache;
-  HostDomainCache& domainOfHost = cache != nullptr ? *cache : localCache;
+  HostDomainCache& keyOfHost = cache != nullptr ? *cache : localCache;
   size_t from = 0;
-  for (size_t at = all.find("http"); at != std::string_view::npos; at = all.find("http", from)) {
+  for (size_t colon = all.find(':'); colon != std::string_view::npos; colon = all.find(':', from)) {
+    from = colon + 1;
+    size_t at;
+    if (colon >= 4 && all.compare(colon - 4, 4, "http") == 0)
+      at = colon - 4;
+    else if (colon >= 5 && all.compare(colon - 5, 5, "https") == 0)
+      at = colon - 5;
+    else
+      continue;
     size_t start = at;
     if (at > 0 && !isBlank(all[at - 1])) {
-      if (all[at - 1] != '<' || (at > 1 && !isBlank(all[at - 2]))) {
-        from = at + 1;  // inside a word: not its start
-        continue;
-      }
+      if (all[at - 1] != '<' || (at > 1 && !isBlank(all[at - 2]))) continue;  // inside a word
       start = at - 1;
     }
-    size_t end = at;
+    size_t end = colon;
     while (end < all.size() && !isBlank(all[end])) ++end;
     from = end;
     size_t first = start, last = end;
@@ -283,16 +290,19 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
     // zero byte in the link ends the text for the string operations of the extraction, so
     // such a link is taken apart on its own.
     const std::string_view afterScheme = word.substr(word[4] == 's' ? 8 : 7);
-    std::string domain;
     if (afterScheme.find('\0') != std::string_view::npos) {
-      domain = RegisteredDomainOf(word);
-    } else {
-      const std::string host(afterScheme.substr(0, afterScheme.find_first_of("/?#")));
-      auto known = domainOfHost.find(host);
-      if (known == domainOfHost.end()) known = domainOfHost.emplace(host, RegisteredDomainOf(word)).first;
-      domain = known->second;
+      const std::string key = DomainKeyOf(word, name);
+      if (!key.empty()) Add(map, key);
+      continue;
     }
-    if (!domain.empty()) Add(map, std::string(name) + domain);
+    size_t hostEnd = 0;
+    while (hostEnd < afterScheme.size() && afterScheme[hostEnd] != '/' && afterScheme[hostEnd] != '?' &&
+           afterScheme[hostEnd] != '#')
+      ++hostEnd;
+    const std::string_view host = afterScheme.substr(0, hostEnd);
+    auto known = keyOfHost.find(host);
+    if (known == keyOfHost.end()) known = keyOfHost.emplace(host, DomainKeyOf(word, name)).first;
+    if (!known->second.empty()) ++map[known->second];
   }
 }
 
