@@ -34,10 +34,26 @@ int SeparatorIndex(char c) {
 }
 
 
+constexpr int32_t kShaBatch = 2048;           // words reach SHA-1 in batches of this many bytes
+
+// One language's words: their digest (fed in batches, which gives the same digest as word
+// by word), their letters and the first distinct ones.
 struct Accumulator {
   QrvSha1 sha;
   int32_t letters = 0;
   std::vector<std::string> distinct;
+  char pending[kShaBatch];
+  int32_t pendingLength = 0;
+
+  void AddWord(const char* word, int32_t length) {
+    if (pendingLength + length > kShaBatch) Flush();
+    std::memcpy(pending + pendingLength, word, static_cast<size_t>(length));
+    pendingLength += length;
+  }
+  void Flush() {
+    sha.Update(pending, pendingLength);
+    pendingLength = 0;
+  }
 };
 
 constexpr const char* kLanguageCodes[3] = {"en", "de", "es"};
@@ -131,7 +147,7 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
       for (int lang = 0; lang < 3; ++lang) {
         if ((mask & (1u << lang)) == 0) continue;
         Accumulator& a = acc[lang];
-        a.sha.Update(word, letters);
+        a.AddWord(word, letters);
         a.letters += letters;
         if (static_cast<int>(a.distinct.size()) < kDistinctWords &&
             std::find(a.distinct.begin(), a.distinct.end(), word) == a.distinct.end())
@@ -146,6 +162,7 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
       continue;
     QrvString key(prefix);
     key.Append(kLanguageCodes[lang]);
+    a.Flush();
     QrvString value = ThumbprintDigestFinal(a.sha);
     table.Set(key.CStr(), value.CStr());
   }
