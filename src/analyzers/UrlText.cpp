@@ -107,10 +107,6 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 
 }  // namespace
 
-constexpr std::array<bool, 256> kUrlBytes = MakeByteTable(ascii::IsAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
-
-bool IsUrlByte(unsigned char c) { return kUrlBytes[c]; }
-
 int FindUrlStart(const char* word, bool allowBare) {
   if (word == nullptr) return -1;
   if (StartsNoCase(word, "http"))  // every scheme starts with it
