@@ -56,12 +56,30 @@ bool StartsNoCase(const char* text, int32_t length, const char* prefix) {
 
 }  // namespace
 
-DocWords::DocWords(const char* text, int32_t length, NumericMatcher* matcher, int mode)
-    : m_text(text != nullptr && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string()),
-      m_mode(mode == 1 ? 1 : 0),
-      m_matcher(matcher) {
+DocWords::DocWords(const char* text, int32_t length, NumericMatcher* matcher, int mode) {
+  Reset(text, length, matcher, mode);
+}
+
+void DocWords::Reset(const char* text, int32_t length, NumericMatcher* matcher, int mode) {
+  if (text != nullptr && length > 0)
+    m_text.assign(text, static_cast<size_t>(length));
+  else
+    m_text.clear();
+  m_pos = 0;
+  m_mode = mode == 1 ? 1 : 0;
+  m_fill = m_read = 0;
+  m_matcher = matcher;
+  m_numericOutputs.clear();
+  m_regions.clear();
+  m_nextOutput = m_nextRegion = 0;
+  m_numericDone = false;
   m_phoneFull[0] = m_phoneArea[0] = m_spaced[0] = m_port[0] = m_nested[0] = '\0';
-  if (length >= kMinMemoText) m_memo = std::make_unique<WordMemo>();
+  m_foundAsBare = false;
+  m_templateOutputs.DeleteAll();
+  m_ended = false;
+  // A word's tokens do not depend on the text around it: what was remembered stays.
+  m_useMemo = length >= kMinMemoText;
+  if (m_useMemo && !m_memo) m_memo = std::make_unique<WordMemo>();
 }
 
 DocWords::~DocWords() = default;
@@ -306,7 +324,7 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
     m_foundAsBare = false;
     return;  // only WORD and SPACED_WORD tokens would follow
   }
-  if (!m_memo) {
+  if (!m_useMemo) {
     ClassifyWord(word, length, urlStart);
     return;
   }

@@ -9,9 +9,9 @@
 // Bounds (hostile text): the tokenizer works on its own zero-terminated copy of the text;
 // every word is cut at 1,024 bytes, every analysis buffer is a fixed array and every write
 // into one is cut at its size; the queue holds at most 99 tokens (later ones of the same
-// word are dropped); at most 100 template outputs are kept. A long text remembers the
-// tokens of its URL and address words (at most 1 MB of them), so a repeated link is
-// analysed once; the tokens and their order are the same as without it.
+// word are dropped); at most 100 template outputs are kept. On long texts the tokenizer
+// remembers the tokens of URL and address words (at most 1 MB of them, kept across Reset),
+// so a repeated link is analysed once; the tokens and their order are the same as without.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +68,9 @@ class DocWords {
   // text[0, length) is copied; matcher may be null (no numeric phase); mode 0 or 1.
   DocWords(const char* text, int32_t length, NumericMatcher* matcher, int mode);
   ~DocWords();
+  // Starts over on a new text as a new tokenizer would (the SkipPlainWords setting stays),
+  // keeping the memory of its buffers and of the words it has classified.
+  void Reset(const char* text, int32_t length, NumericMatcher* matcher, int mode);
   DocWords(const DocWords&) = delete;
   DocWords& operator=(const DocWords&) = delete;
 
@@ -118,7 +121,7 @@ class DocWords {
   int m_fill = 0;
   int m_read = 0;
 
-  NumericMatcher* m_matcher;
+  NumericMatcher* m_matcher = nullptr;
   std::vector<std::string> m_numericOutputs;
   std::vector<std::pair<int32_t, int32_t>> m_regions;  // [start, end) of each output's match
   size_t m_nextOutput = 0;
@@ -132,7 +135,8 @@ class DocWords {
   char m_nested[kUrlBufferSize];
   char m_wordCopy[kMaxWord + 1];
   std::unique_ptr<UrlAnalysis> m_url;
-  std::unique_ptr<WordMemo> m_memo;  // null for short texts
+  std::unique_ptr<WordMemo> m_memo;  // made for the first long text
+  bool m_useMemo = false;            // the text is long: words are remembered
   bool m_foundAsBare = false;
   QrvStringVector m_templateOutputs;
   bool m_ended = false;

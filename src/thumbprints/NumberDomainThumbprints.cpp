@@ -47,7 +47,7 @@ int Number(const char* digits, int pos, int width) {
 // be null). The tokenizer's words do not depend on the family collected, so one pass over
 // the text serves both.
 void CollectCandidates(const QrvString* text, CandidateMap* phones, CandidateMap* domains,
-                       int mode, NumericMatcher* matcher, HostDomainCache& hosts) {
+                       int mode, NumericMatcher* matcher, HostDomainCache& hosts, DocWords& words) {
   if (text == nullptr) return;
   if (domains != nullptr) CollectUrlDomains(*text, *domains, kDomainPrefix, &hosts);
   if (phones != nullptr) {
@@ -55,8 +55,7 @@ void CollectCandidates(const QrvString* text, CandidateMap* phones, CandidateMap
     copy.Append("\n");
     ScanPhoneNumbers(copy.CStr(), copy.Length(), *phones);
   }
-  DocWords words(text->CStr(), text->Length(), matcher, mode);
-  words.SkipPlainWords(true);  // only phone, prefixed and domain tokens are read below
+  words.Reset(text->CStr(), text->Length(), matcher, mode);
   char token[kTokenBufferSize];
   for (int k = words.NextToken(token, sizeof token); k != END_STATE;
        k = words.NextToken(token, sizeof token)) {
@@ -318,14 +317,17 @@ void AddNumberAndDomainThumbprints(NumericMatcher* matcher, QrvStringMap& table,
                                    const QrvStringVector* links, const QrvString* subject) {
   CandidateMap phones, domains;
   HostDomainCache hosts;
+  // One tokenizer serves every text (Reset keeps its buffers and its memory of URL words).
+  DocWords words(nullptr, 0, matcher, 0);
+  words.SkipPlainWords(true);  // only phone, prefixed and domain tokens are read below
   // Both maps are ordered by their keys, so the order of the texts does not matter.
   if (html != nullptr) {
-    CollectCandidates(html, &phones, &domains, 0, matcher, hosts);
+    CollectCandidates(html, &phones, &domains, 0, matcher, hosts, words);
     for (int32_t i = 0; links != nullptr && i < links->Count(); ++i)
-      CollectCandidates(links->At(i), nullptr, &domains, 1, matcher, hosts);
+      CollectCandidates(links->At(i), nullptr, &domains, 1, matcher, hosts, words);
   }
-  CollectCandidates(text, &phones, &domains, 0, matcher, hosts);
-  CollectCandidates(subject, &phones, &domains, 0, matcher, hosts);
+  CollectCandidates(text, &phones, &domains, 0, matcher, hosts, words);
+  CollectCandidates(subject, &phones, &domains, 0, matcher, hosts, words);
 
   auto emit = [&table](const char* family, const QrvString& clear, int index) {
     QrvString obscured;
