@@ -2,6 +2,7 @@
 // and the framed block of a plain text (the part between separator lines, such as a mail
 // wrapped in "-----" lines by a forwarding tool), which replaces the text when found.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,6 +59,15 @@ struct Accumulator {
 
 constexpr const char* kLanguageCodes[3] = {"en", "de", "es"};
 
+// An ASCII letter in lower case, '\0' for every other byte.
+constexpr std::array<char, 256> MakeLowerLetters() {
+  std::array<char, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<char>(c | 0x20);
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<char>(c);
+  return table;
+}
+constexpr std::array<char, 256> kLowerLetters = MakeLowerLetters();
+
 }  // namespace
 
 uint32_t LanguageWordTable::Lookup(const char* word) const {
@@ -70,8 +80,14 @@ uint32_t LanguageWordTable::Lookup(const char* word) const {
   for (uint32_t i = hash & rowMask;; i = (i + 1) & rowMask) {
     const uint32_t entry = kWordSlots[i][1];
     if (entry == 0) return 0;
-    if (kWordSlots[i][0] == hash && std::strcmp(kWordText + (entry >> 3), word) == 0)
-      return entry & kMaskBits;
+    if (kWordSlots[i][0] != hash) continue;
+    const char* listed = kWordText + (entry >> 3);
+    const char* p = word;
+    while (*listed != '\0' && *listed == *p) {
+      ++listed;
+      ++p;
+    }
+    if (*listed == *p) return entry & kMaskBits;
   }
 }
 
@@ -134,10 +150,9 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
   char word[kMaxWordLetters + 1];
   int32_t letters = 0;
   for (int32_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const bool isLetter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (isLetter) {
-      if (letters < kMaxWordLetters) word[letters] = static_cast<char>(c | 0x20);
+    const char lower = kLowerLetters[static_cast<unsigned char>(text[i])];
+    if (lower != '\0') {
+      if (letters < kMaxWordLetters) word[letters] = lower;
       ++letters;
       continue;
     }
