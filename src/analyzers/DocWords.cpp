@@ -372,8 +372,12 @@ void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) 
   ApplyTemplates();
 }
 
-int DocWords::NextToken(char* buffer, int32_t size) {
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+int DocWords::PeekKind() {
+  FillQueue();
+  return m_fill == 0 ? END_STATE : m_queue[m_read].kind;
+}
+
+void DocWords::FillQueue() {
   while (m_fill == 0 && !m_ended) {
     if (!m_numericDone) CollectNumericOutputs();
     if (m_nextOutput < m_numericOutputs.size()) {
@@ -390,6 +394,11 @@ int DocWords::NextToken(char* buffer, int32_t size) {
     }
     if (!ScanWord()) m_ended = true;
   }
+}
+
+int DocWords::NextToken(char* buffer, int32_t size) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+  FillQueue();
   if (m_fill == 0) return END_STATE;
   const Token token = m_queue[m_read++];
   if (m_read >= m_fill) m_read = m_fill = 0;

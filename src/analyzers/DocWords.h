@@ -77,6 +77,9 @@ class DocWords {
   // Copies the next token into buffer (at most size - 1 bytes, terminated) and returns its
   // kind; END_STATE with nothing copied (an empty text) when the text is exhausted.
   int NextToken(char* buffer, int32_t size);
+  // The kind of the token NextToken hands out next (END_STATE at the end), without taking
+  // it: a caller that reads only some kinds passes the others a null buffer.
+  int PeekKind();
 
   // For callers that read only phone, prefixed and domain tokens: a word that is neither a
   // URL, an address nor a phone number, which would give only WORD and SPACED_WORD tokens,
@@ -98,6 +101,7 @@ class DocWords {
   bool ReplayWord(const std::string& key);
   void RememberWord(const std::string& key, int fillBefore, int32_t templatesBefore);
 
+  void FillQueue();  // runs the production loop until a token is queued or the text ends
   void CollectNumericOutputs();
   bool ScanWord();  // one pass of the production loop over the text; false at the end
   void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced);

@@ -57,8 +57,12 @@ void CollectCandidates(const QrvString* text, CandidateMap* phones, CandidateMap
   }
   words.Reset(text->CStr(), text->Length(), matcher, mode);
   char token[kTokenBufferSize];
-  for (int k = words.NextToken(token, sizeof token); k != END_STATE;
-       k = words.NextToken(token, sizeof token)) {
+  for (int k = words.PeekKind(); k != END_STATE; k = words.PeekKind()) {
+    if (k != PHONE_FULL && k != PUBLICWEBHOST_DOMAIN_ENTIRE && k != PREFIXED_TOKEN) {
+      words.NextToken(nullptr, 0);  // a kind not read here: not copied out
+      continue;
+    }
+    words.NextToken(token, sizeof token);
     if (k == PHONE_FULL) {
       if (phones != nullptr) Add(*phones, std::string(kPhonePrefix) + token);
     } else if (k == PUBLICWEBHOST_DOMAIN_ENTIRE) {

@@ -312,4 +312,29 @@ TEST(DocWordsTest, ResetStartsOver) {
   }
 }
 
+// PeekKind tells the kind NextToken hands out next without taking it; a token passed over
+// with a null buffer is gone all the same, and the end stays the end.
+TEST(DocWordsTest, PeekKindShowsTheNextTokenWithoutTakingIt) {
+  const std::string text = "call 1 415 555 1234 or see http://www.example.com:8080/a?b=c getElementById";
+  const Tokens all = Tokenize(text);
+  ASSERT_GE(all.size(), 4u);
+  DocWords words(text.data(), static_cast<int32_t>(text.size()), nullptr, 0);
+  char buffer[191];
+  Tokens kept;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const int kind = words.PeekKind();
+    ASSERT_EQ(kind, all[i].first) << i;
+    EXPECT_EQ(words.PeekKind(), kind);  // peeking twice takes nothing
+    if (i % 2 == 0) {
+      EXPECT_EQ(words.NextToken(buffer, sizeof buffer), kind);
+      kept.emplace_back(kind, buffer);
+    } else {
+      EXPECT_EQ(words.NextToken(nullptr, 0), kind);
+    }
+  }
+  EXPECT_EQ(words.PeekKind(), END_STATE);
+  EXPECT_EQ(words.NextToken(buffer, sizeof buffer), END_STATE);
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], all[2 * i]);
+}
+
 }  // namespace
