@@ -254,7 +254,8 @@ bool DocWords::ScanWord() {
   const int32_t w = m_pos;
   int32_t urlStart = -1;
   if (end - w >= kMinUrlWord) {
-    urlStart = FindUrlStart(base + w, false);
+    // Without bare hosts only the schemes count, and they all start with "http".
+    if (ascii::ToLower(base[w]) == 'h') urlStart = FindUrlStart(base + w, false);
     m_foundAsBare = false;  // a bare host found in an earlier word says nothing about this one
   }
   int32_t length = 0;
