@@ -29,7 +29,8 @@ bool IsWordStart(unsigned char c) {
   return IsAlnum(c) || c == '$' || c == '(' || c == '[' || c == '<' || c == '@' || c == '+';
 }
 
-constexpr std::array<bool, 256> kWordBytes = MakeByteTable(IsAlnum, "-._':@/$(),?=&+%*;[]#<>");
+// The bytes of a word; a '*' belongs to it too but ends it.
+constexpr std::array<bool, 256> kWordBytes = MakeByteTable(IsAlnum, "-._':@/$(),?=&+%;[]#<>");
 
 bool IsWordByte(unsigned char c) { return kWordBytes[c]; }
 
@@ -264,10 +265,9 @@ bool DocWords::ScanWord() {
   if (m_mode == 1 || urlStart >= 0) {
     while (w + length < end && length < kMaxWord && !ascii::IsCBlank(static_cast<unsigned char>(base[w + length]))) ++length;
   } else {
-    while (w + length < end && length < kMaxWord && IsWordByte(static_cast<unsigned char>(base[w + length]))) {
-      ++length;
-      if (base[w + length - 1] == '*') break;
-    }
+    const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
+    while (length < limit && IsWordByte(static_cast<unsigned char>(base[w + length]))) ++length;
+    if (length < limit && base[w + length] == '*') ++length;
     if (length == 1) {
       const int32_t h = SpacedWordLength(base + w, end - w);
       if (h > 4) {
