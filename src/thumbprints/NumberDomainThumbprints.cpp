@@ -9,11 +9,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "analyzers/ByteTable.h"
 #include "analyzers/DocWords.h"
 #include "analyzers/UrlParts.h"
 #include "model/AsciiClass.h"
@@ -93,6 +95,12 @@ bool LooksLikeTimestamp(const char* digits, int32_t length) {
 
 namespace {
 
+// A letter, a control or an 8-bit byte (not the zero byte): such a run ends a number.
+constexpr bool IsRunClass(unsigned char c) {
+  return c != '\0' && (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F);
+}
+constexpr std::array<bool, 256> kRunBytes = MakeByteTable(IsRunClass, "");
+
 // One pass of the phone scan over a text. A number is a run of digits with what may stand
 // between them; it ends at a letter or a control or 8-bit byte, where it is kept when it
 // looks like a phone number.
@@ -106,7 +114,7 @@ class PhoneScanner {
       const unsigned char c = static_cast<unsigned char>(m_text[i]);
       if (ascii::IsDigit(c)) {
         OnDigit(i, c);
-      } else if (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F) {
+      } else if (IsRunByte(c)) {  // c is not the zero byte here
         OnNumberEnd(i, c);
         // The rest of a run of such bytes changes nothing: the number is closed, the run
         // has its start, and no byte of it follows a digit.
@@ -124,9 +132,7 @@ class PhoneScanner {
   static constexpr int kNotDotted = -1;   // the digits can no longer be a dotted address
   static constexpr int kMaxAddressByte = 255;
 
-  static bool IsRunByte(unsigned char c) {
-    return c != '\0' && (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F);
-  }
+  static bool IsRunByte(unsigned char c) { return kRunBytes[c]; }
 
   bool FollowsDigit(int32_t i) const { return i > 0 && ascii::IsDigit(m_text[i - 1]); }
   bool FollowsLetter(int32_t i) const { return i > 0 && ascii::IsAlpha(m_text[i - 1]); }
