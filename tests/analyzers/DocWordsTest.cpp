@@ -302,7 +302,7 @@ TEST(DocWordsTest, ResetStartsOver) {
   char buffer[191];
   while (words.NextToken(buffer, sizeof buffer) != END_STATE) {
   }
-  for (const std::string* next : {&second, &third, &first}) {
+  for (const std::string* next : std::vector<const std::string*>{&second, &third, &first}) {
     words.Reset(next->data(), static_cast<int32_t>(next->size()), nullptr, 1);
     Tokens tokens;
     for (int kind = words.NextToken(buffer, sizeof buffer); kind != END_STATE;
