@@ -204,11 +204,13 @@ TEST(MessageThumbprintsTest, LinkDomainsWithOneCacheForSeveralTexts) {
       "http://www.example.com/d " + zeroHost + " http://WWW.Example.COM/e",
       zeroHost + " http://www.example.com/f?g#h http://www.example.com?x http://10.1.2.3/ http://8.8.8.8/",
   };
+  std::vector<QrvString> kept;  // the cache's keys point into the texts: they outlive it
+  for (const std::string& text : texts) kept.emplace_back(text.data(), static_cast<int32_t>(text.size()));
   engine::CandidateMap shared, separate;
   engine::HostDomainCache cache;
-  for (const std::string& text : texts) {
-    const QrvString qtext(text.data(), static_cast<int32_t>(text.size()));
-    engine::CollectUrlDomains(qtext, shared, "D_", &cache);
+  for (size_t t = 0; t < texts.size(); ++t) {
+    const std::string& text = texts[t];
+    engine::CollectUrlDomains(kept[t], shared, "D_", &cache);
     size_t from = 0;
     while (from < text.size()) {  // every blank-separated word on its own
       size_t end = text.find(' ', from);
