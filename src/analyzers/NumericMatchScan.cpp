@@ -30,6 +30,9 @@ bool LooksLikeLink(std::string_view run) {
 }
 
 int32_t TryAt(NumericMatchScan& scan, const char* p) {
+  // Most words cannot start a pattern. The slots are all empty between matches (each is
+  // emptied as it is handed out), as MatchAt would leave them.
+  if (!scan.matcher->MayStartWith(static_cast<unsigned char>(*p))) return 0;
   const int32_t window = static_cast<int32_t>(scan.end - p);
   const int32_t length = scan.matcher->MatchAt(p, window, scan.slots);
   if (length > 0) {
