@@ -203,13 +203,14 @@ class PhoneScanner {
   // When the run before i starts with a skip text, i plus its length; else -1.
   int32_t SkipTextEnd(int32_t i) const {
     const char* run = m_text + m_runStart;
+    const int32_t left = m_length - m_runStart;
     for (const char* skip : kSkipTexts) {
-      // Every skip text starts with a letter: a first byte that differs from it in more
-      // than case rules the text out before the full comparison.
-      if ((run[0] | 0x20) != (skip[0] | 0x20)) continue;
+      // Every skip text starts with two letters: first bytes that differ from them in more
+      // than case rule the text out before the full comparison.
       const int32_t len = static_cast<int32_t>(std::strlen(skip));
-      if (m_length - m_runStart >= len && strncasecmp(run, skip, static_cast<size_t>(len)) == 0)
-        return i + len;
+      if (left < len || (run[0] | 0x20) != (skip[0] | 0x20) || (run[1] | 0x20) != (skip[1] | 0x20))
+        continue;
+      if (strncasecmp(run, skip, static_cast<size_t>(len)) == 0) return i + len;
     }
     return -1;
   }
