@@ -2,7 +2,8 @@
 // when a text gave neither a language nor a script key, of all its non-blank characters
 // ("TTraw", "HTraw").
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <memory>
 
 #include "model/Utf8Sequence.h"
 #include "thumbprints/EngineSteps.h"
@@ -39,14 +40,18 @@ const char* ScriptCode(int index) { return index >= 0 && index < kScriptCount ? 
 
 void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
   // Characters that go to a part one after the other are appended as one run; the runs of
-  // a part are gathered first and handed to it at the end in one piece.
+  // a part are gathered first (a part never holds more than the text) and handed to it at
+  // the end in one piece.
   constexpr int kParts = kScriptCount + 1;
   int32_t runStart[kParts];
   for (int32_t& start : runStart) start = -1;
-  std::string gathered[kParts];
+  std::unique_ptr<char[]> gathered[kParts];
+  int32_t gatheredLength[kParts] = {};
   auto flush = [&](int k, int32_t end) {
     if (runStart[k] < 0) return;
-    gathered[k].append(text + runStart[k], static_cast<size_t>(end - runStart[k]));
+    if (!gathered[k]) gathered[k].reset(new char[static_cast<size_t>(length)]);
+    std::memcpy(gathered[k].get() + gatheredLength[k], text + runStart[k], static_cast<size_t>(end - runStart[k]));
+    gatheredLength[k] += end - runStart[k];
     runStart[k] = -1;
   };
   auto take = [&](int k, bool included, int32_t at) {
@@ -100,7 +105,7 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
   }
   for (int k = 0; k < kParts; ++k) {
     flush(k, i);
-    if (!gathered[k].empty()) parts[k].Append(gathered[k].data(), static_cast<int32_t>(gathered[k].size()));
+    if (gatheredLength[k] > 0) parts[k].Append(gathered[k].get(), gatheredLength[k]);
   }
 }
 
