@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,6 +269,28 @@ TEST(DocWordsTest, RepeatedWordsOfALongTextComeOutAsTheFirstTime) {
       for (int i = 0; i < copies; ++i) expected.insert(expected.end(), once.begin(), once.end());
       EXPECT_EQ(Tokenize(text, mode, nullptr, 191, skip), expected);
     }
+
+  // Blocks of the same words in drawn orders: a word's tokens do not depend on its
+  // neighbours, whether it is met first or again.
+  const std::vector<std::string> vocabulary = {
+      "http://jo%41e@www.example.com:8080/a/b?x=1", "http://u%41@rds.yahoo.com/r?u=1",
+      "mailto:ann@example.com", "cid:part1", "href='www.example.biz'", "10.1.2.3",
+      "bob@mail.example.org", "!-->", "www.example.info/x", "http://8.8.8.8/x",
+      "http://www.redirect.com/go?url=http://other.example.org/page", "www.joe@example.net",
+      "getElementById", "don't-Stop", "$5", "F R E E", "example.com", "a.b", "x:y", "@home",
+      "http://www.google.com/search?q=a+b", "https://login.example.co.uk/", fullQueue};
+  std::mt19937 draw(18);
+  std::string drawn;
+  Tokens expected;
+  while (drawn.size() < 8000) {
+    std::string next;
+    for (int n = 0; n < 8; ++n) next += vocabulary[draw() % vocabulary.size()] + " ";
+    next += "regards everyone\n";
+    const Tokens alone = Tokenize(next, 0, nullptr, 191, false);
+    expected.insert(expected.end(), alone.begin(), alone.end());
+    drawn += next;
+  }
+  EXPECT_EQ(Tokenize(drawn, 0, nullptr, 191, false), expected);
 }
 
 // The template outputs of one text stop at kMaxTemplateOutputs also when the same link
