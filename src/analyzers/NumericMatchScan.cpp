@@ -29,10 +29,14 @@ bool LooksLikeLink(std::string_view run) {
          run.find("www") != std::string_view::npos;
 }
 
+// Most words cannot start a pattern: the callers ask MayStart first, and call TryAt only
+// when it says yes. The slots are all empty between matches (each is emptied as it is
+// handed out), as MatchAt would leave them when it is not called.
+bool MayStart(const NumericMatchScan& scan, const char* p) {
+  return scan.matcher->MayStartWith(static_cast<unsigned char>(*p));
+}
+
 int32_t TryAt(NumericMatchScan& scan, const char* p) {
-  // Most words cannot start a pattern. The slots are all empty between matches (each is
-  // emptied as it is handed out), as MatchAt would leave them.
-  if (!scan.matcher->MayStartWith(static_cast<unsigned char>(*p))) return 0;
   const int32_t window = static_cast<int32_t>(scan.end - p);
   const int32_t length = scan.matcher->MatchAt(p, window, scan.slots);
   if (length > 0) {
@@ -53,7 +57,7 @@ bool ScanForMatch(NumericMatchScan& scan) {
       return false;
     }
     assert(p < scan.end);
-    int32_t length = TryAt(scan, p);
+    int32_t length = MayStart(scan, p) ? TryAt(scan, p) : 0;
     if (length > 0) {
       scan.position = p + length;
       return true;
@@ -65,7 +69,7 @@ bool ScanForMatch(NumericMatchScan& scan) {
         if (*q == '/' && slash == nullptr) slash = q;
       const std::string_view run(p, static_cast<size_t>(q - p));
       if (q < scan.end && !IsBlank(*q) && run.size() < kMaxLabelRun && !LooksLikeLink(run)) {
-        length = TryAt(scan, q);
+        length = MayStart(scan, q) ? TryAt(scan, q) : 0;
         if (length > 0) {
           scan.position = q + length;
           return true;
