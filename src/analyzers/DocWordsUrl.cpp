@@ -251,22 +251,21 @@ void DocWords::UrlAnalysis::TakeRegisteredDomain() {
   for (std::string_view top : kTwoLabelTops) twoLabels |= lastLabel == top;
   int first = twoLabels ? n - 2 : n - 3;
   if (labels[first][0] == '\0' && first > 0) --first;
-  // Labels joined by dots; every label is shorter than kBufferSize.
+  // All labels joined by dots (every label is shorter than kBufferSize); the domain top is
+  // the part from the label `first` on.
   char joined[kMaxLabels * (kBufferSize + 1)];
-  auto join = [&](int from) {
-    size_t length = 0;
-    for (int i = from; i < n; ++i) {
-      if (i > from) joined[length++] = '.';
-      const size_t label = std::strlen(labels[i]);
-      std::memcpy(joined + length, labels[i], label);
-      length += label;
-    }
-    return length;
-  };
-  size_t top = join(first);
-  while (top > 0 && !IsLetter(static_cast<unsigned char>(joined[top - 1]))) --top;
-  BoundedCopy(domainTop, std::string_view(joined, top), kBufferSize);
-  BoundedCopy(host, std::string_view(joined, join(0)), kBufferSize);
+  size_t length = 0, topStart = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) joined[length++] = '.';
+    if (i == first) topStart = length;
+    const size_t label = std::strlen(labels[i]);
+    std::memcpy(joined + length, labels[i], label);
+    length += label;
+  }
+  size_t top = length - topStart;
+  while (top > 0 && !IsLetter(static_cast<unsigned char>(joined[topStart + top - 1]))) --top;
+  BoundedCopy(domainTop, std::string_view(joined + topStart, top), kBufferSize);
+  BoundedCopy(host, std::string_view(joined, length), kBufferSize);
   std::strcpy(suffix, last);
   if (first > 0) std::strcpy(prefix, labels[0]);
 }
