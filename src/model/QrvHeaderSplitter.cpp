@@ -10,7 +10,6 @@
 //  - a field cut off by the end of the input is still emitted.
 #include "model/QrvHeaderSplitter.h"
 
-#include <array>
 #include <cassert>
 #include <cstring>
 
@@ -19,17 +18,6 @@
 
 namespace {
 
-// Bytes that end the plain run of a field name and of a value (a quote is counted).
-constexpr auto kNameStops = [] {
-  std::array<bool, 256> stops{};
-  stops[':'] = stops['\r'] = stops['\n'] = true;
-  return stops;
-}();
-constexpr auto kValueStops = [] {
-  std::array<bool, 256> stops{};
-  stops['"'] = stops['\r'] = stops['\n'] = true;
-  return stops;
-}();
 constexpr size_t kUsualFieldCount = 16;  // room reserved at once: most parts have fewer fields
 constexpr int32_t kCrCrWindow = 49;     // bytes after a lone CR searched for a field name
 constexpr int32_t kCrCrMinFollow = 52;  // the look-ahead runs only when this many follow
@@ -38,11 +26,17 @@ constexpr int32_t kCrCrMinFollow = 52;  // the look-ahead runs only when this ma
 constexpr const char* kCrCrNames[] = {"date", "subject", "message-id", "reply-to",
                                       "mime-version", "to", "from"};
 // Fields whose quoted display name may hold a lone CR.
-constexpr const char* kAddressFields[] = {"from", "reply-to", "to", "cc", "bcc", "sender"};
+struct FieldName {
+  const char* text;
+  int32_t length;
+};
+constexpr FieldName kAddressFields[] = {{"from", 4}, {"reply-to", 8}, {"to", 2},
+                                        {"cc", 2},   {"bcc", 3},      {"sender", 6}};
 
-bool NameIs(const char* name, int32_t length, const char* candidate) {
-  return static_cast<int32_t>(std::strlen(candidate)) == length &&
-         mimetext::StartsWithNoCase(name, length, candidate);
+bool IsAddressField(const char* name, int32_t length) {
+  for (const FieldName& field : kAddressFields)
+    if (field.length == length && mimetext::StartsWithNoCase(name, length, field.text)) return true;
+  return false;
 }
 
 // True when LF + a known name + ": " occurs inside the window (lower-cased copy).
@@ -98,20 +92,32 @@ class Splitter {
     m_done = true;
   }
 
+  // The first CR or LF at or after i (m_n when none). The next LF and the next CR are
+  // remembered and searched again only once passed, so each byte is searched at most once
+  // per character: linear whatever the text holds.
+  int32_t NextLineBreak(int32_t i) {
+    if (m_nextLf < i) m_nextLf = Find(i, m_n, '\n');
+    if (m_nextCr < i) m_nextCr = Find(i, m_n, '\r');
+    return m_nextLf < m_nextCr ? m_nextLf : m_nextCr;
+  }
+
+  // The first c in [i, end), or end.
+  int32_t Find(int32_t i, int32_t end, char c) const {
+    const void* at = std::memchr(m_p + i, c, static_cast<size_t>(end - i));
+    return at != nullptr ? static_cast<int32_t>(static_cast<const char*>(at) - m_p) : end;
+  }
+
   // The field name runs to the first ':'; a line break before it ends the header block at
   // the start of this line, which then belongs to the body.
   void OnNameByte() {
-    int32_t i = m_i;
-    while (i < m_n && !kNameStops[static_cast<unsigned char>(m_p[i])]) ++i;
+    const int32_t i = Find(m_i, NextLineBreak(m_i), ':');
     m_i = i;
     if (m_i >= m_n) return;  // the end: OnEnd keeps the unfinished name as body text
     const char c = m_p[m_i];
     if (c == ':') {
       m_inName = false;
       m_quotes = 0;
-      m_addressField = false;
-      for (const char* name : kAddressFields)
-        if (NameIs(m_p + m_fieldStart, m_i - m_fieldStart, name)) m_addressField = true;
+      m_addressField = IsAddressField(m_p + m_fieldStart, m_i - m_fieldStart);
     } else if (c == '\r' || c == '\n') {
       Finish(m_fieldStart);
       return;
@@ -120,17 +126,14 @@ class Splitter {
   }
 
   void OnValueByte() {
-    // The bytes of the value up to the next line break, in one loop.
-    int32_t i = m_i;
-    int32_t quotes = m_quotes;
-    for (; i < m_n; ++i) {
-      const unsigned char c = static_cast<unsigned char>(m_p[i]);
-      if (!kValueStops[c]) continue;
-      if (c != '"') break;
-      ++quotes;
+    // The value up to the next line break, its quotes counted.
+    const int32_t lineEnd = NextLineBreak(m_i);
+    int32_t i = Find(m_i, lineEnd, '"');
+    while (i < lineEnd) {
+      ++m_quotes;
+      i = Find(i + 1, lineEnd, '"');
     }
     m_i = i;
-    m_quotes = quotes;
     if (m_i >= m_n) return;  // the end: OnEnd emits the field
     const char c = m_p[m_i];
     const int32_t brk = m_i;
@@ -172,6 +175,8 @@ class Splitter {
   bool m_inName = true;
   bool m_addressField = false;
   int32_t m_quotes = 0;
+  int32_t m_nextLf = -1;  // the next LF at or after the last search start (m_n: none)
+  int32_t m_nextCr = -1;
   bool m_done = false;
   QrvHeaderSplit m_out;
 };

@@ -62,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"Empty", "", "", ""},
         // A lone CR inside a quoted display name does not end an address field.
         SplitCase{"QuotedNameCr", "From: \"Foo\rBar\" <a@b.c>\rTo: x\r\r", "From=\"Foo\rBar\" <a@b.c>|To=x|", ""},
-        SplitCase{"UnquotedCrEndsField", "Subject: \"Foo\rBar: 1\r\r", "Subject=\"Foo|Bar=1|", ""}),
+        SplitCase{"UnquotedCrEndsField", "Subject: \"Foo\rBar: 1\r\r", "Subject=\"Foo|Bar=1|", ""},
+        // Quotes are counted over the whole field, folded lines included.
+        SplitCase{"QuotesCountAcrossFolds", "To: \"A\r\n B\rC\" <x@y>\r\nS: 1\r\n\r\n",
+                  "To=\"A\r\n B\rC\" <x@y>|S=1|", ""},
+        SplitCase{"ThreeQuotesCrEnds", "Cc: \"a\" \"b\rX: 1\r\r", "Cc=\"a\" \"b|X=1|", ""},
+        SplitCase{"NameCutByCr", "A: 1\nB\rC: 2\n\n", "A=1|", "B\rC: 2\n\n"}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 // "CR CR LF" line ends: the header block goes on when a known field follows soon enough.
