@@ -4,17 +4,14 @@
 // Every tag that is not a closing tag is pushed (void elements such as br or img too), so
 // a hostile document can make the stack as deep as it has tags. Closing tags pop back to
 // the nearest entry of their name; to keep that from scanning the whole stack for every
-// closing tag, the positions of each name are indexed, so every operation is constant
-// time apart from the entries it removes (each entry is removed at most once).
+// closing tag, each entry links to the entry of its name below it and a name index holds
+// the nearest entry of each name, so every operation is constant time apart from the
+// entries it removes (each entry is removed at most once).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 #include <vector>
-
-#include "model/QrvHashTable.h"
-#include "model/QrvVector.h"
 
 constexpr int kMaxStackName = 15;  // bytes of an element name kept on the stack
 
@@ -25,7 +22,7 @@ class HtmlColourStack {
   HtmlColourStack& operator=(const HtmlColourStack&) = delete;
 
   void Clear();
-  int32_t Depth() const { return m_entries.Count(); }
+  int32_t Depth() const { return static_cast<int32_t>(m_entries.size()); }
   // Colours of the top entry; black on white for an empty stack.
   uint32_t TopForeground() const;
   uint32_t TopBackground() const;
@@ -47,8 +44,28 @@ class HtmlColourStack {
   bool IsBlockElement(const char* name) const;
 
  private:
-  ColorStack m_entries;         // owns the entries, bottom first
-  // Positions of the entries of each name, ascending; the last one is the nearest. Every
-  // name pushed since the last Clear keeps its list, empty or not.
-  std::unordered_map<std::string, std::vector<int32_t>> m_positions;
+  struct Entry {
+    char name[kMaxStackName + 1];
+    uint32_t fg;
+    uint32_t bg;
+    int32_t below;  // the next entry of the same name further down, or -1
+    bool block;
+  };
+  // One slot per name pushed since the last Clear (a name keeps its slot when its last
+  // entry goes); open addressing in a table of a power-of-two size.
+  struct Slot {
+    char name[kMaxStackName + 1];
+    int32_t nearest;  // topmost entry of the name, or -1
+    bool used;
+    bool block;
+  };
+  // The slot of the name (length at most kMaxStackName), or the free slot where it goes.
+  size_t Probe(const char* name, size_t length) const;
+  // The slot of the name, made when it has none; SIZE_MAX when the index cannot grow.
+  size_t SlotFor(const char* name, size_t length);
+  bool GrowIndex();
+
+  std::vector<Entry> m_entries;  // bottom first
+  std::vector<Slot> m_slots;
+  size_t m_slotsUsed = 0;
 };

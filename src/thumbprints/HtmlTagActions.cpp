@@ -32,11 +32,13 @@ int32_t ValueEnd(const char* tag, int32_t length, int32_t first, char quote) {
 }
 
 int32_t FindValueOnce(char* tag, int32_t length, const char* name, int32_t nameLength) {
-  for (int32_t at = 0; at + 1 + nameLength <= length; ++at) {
-    const char c = tag[at];
+  // Each occurrence of the name, in order, that a space or a quote directly precedes.
+  const std::string_view text(tag, static_cast<size_t>(length));
+  const std::string_view key(name, static_cast<size_t>(nameLength));
+  for (size_t p = text.find(key, 1); p != std::string_view::npos; p = text.find(key, p + 1)) {
+    const char c = tag[p - 1];
     if (c != ' ' && c != '"' && c != '\'') continue;
-    if (std::memcmp(tag + at + 1, name, static_cast<size_t>(nameLength)) != 0) continue;
-    int32_t v = at + 1 + nameLength;
+    auto v = static_cast<int32_t>(p) + nameLength;
     while (v < length && tag[v] == ' ') ++v;
     if (v >= length) continue;
     const char quote = (tag[v] == '"' || tag[v] == '\'') ? tag[v] : 0;
@@ -133,9 +135,10 @@ const HtmlTextRenderer::NameRow HtmlTextRenderer::kNameRows[] = {
 };
 
 void HtmlTextRenderer::ApplyNameRow(const char* name, int32_t length) {
-  const std::string_view n(name, static_cast<size_t>(length));
+  if (length <= 0) return;
   for (const NameRow& row : kNameRows) {
-    if (row.name == n) {
+    if (row.name.size() == static_cast<size_t>(length) && row.name[0] == name[0] &&
+        std::memcmp(row.name.data(), name, row.name.size()) == 0) {
       row.apply(*this);
       return;
     }
@@ -213,7 +216,7 @@ const HtmlTextRenderer::AttributeRow HtmlTextRenderer::kAttributeRows[] = {
 
 void HtmlTextRenderer::ApplyAttributeRow(bool directFollow) {
   for (const AttributeRow& row : kAttributeRows) {
-    if (StartsWith(m_tag, m_tagLength, row.tagStart)) {
+    if (m_tagLength > 0 && row.tagStart[0] == m_tag[0] && StartsWith(m_tag, m_tagLength, row.tagStart)) {
       row.apply(*this, directFollow);
       return;
     }

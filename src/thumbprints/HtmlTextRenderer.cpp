@@ -16,12 +16,33 @@ constexpr const char kStyleWord[] = "style";
 constexpr int kScriptWordLength = 6;
 constexpr int kStyleWordLength = 5;
 
-// A blank is a byte up to 0x7F for which isspace holds in the C locale.
+// A blank is a byte up to 0x7F for which isspace holds in the C locale. Blanks become
+// spaces, ASCII capitals lower case.
+constexpr auto kNormalised = [] {
+  std::array<unsigned char, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    table[b] = ascii::IsCBlank(c) ? ' ' : ascii::ToLower(c);
+  }
+  return table;
+}();
 
+unsigned char Normalise(unsigned char c) { return kNormalised[c]; }
 
+// Text bytes that need no rule of their own: neither blanks nor markup ('&', '<').
+constexpr auto kPlainTextBytes = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    table[b] = !ascii::IsCBlank(c) && c != '&' && c != '<';
+  }
+  return table;
+}();
 
-// Blanks become spaces, ASCII capitals lower case.
-unsigned char Normalise(unsigned char c) { return ascii::IsCBlank(c) ? ' ' : ascii::ToLower(c); }
+bool IsPlainTextByte(unsigned char c) { return kPlainTextBytes[c]; }
+
+// A blank that the text rules emit as it is after a plain byte (line breaks have rules).
+bool IsInlineBlank(unsigned char c) { return ascii::IsCBlank(c) && c != '\r' && c != '\n'; }
 
 }  // namespace
 
@@ -29,19 +50,6 @@ unsigned char Normalise(unsigned char c) { return ascii::IsCBlank(c) ? ' ' : asc
 // through pointers to members of a polymorphic class are miscompiled by the sanitizer
 // instrumentation of the test build.
 #define QRV_STATE(name) [](HtmlTextRenderer& r, unsigned char b) { r.On##name(b); }
-namespace {
-
-constexpr bool IsMarkupOrBlank(unsigned char c) { return ascii::IsCBlank(c) || c == '&' || c == '<'; }
-constexpr auto kPlainTextBytes = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = !IsMarkupOrBlank(static_cast<unsigned char>(b));
-  return table;
-}();
-
-bool IsPlainTextByte(unsigned char c) { return kPlainTextBytes[c]; }
-
-}  // namespace
-
 const HtmlTextRenderer::Handler HtmlTextRenderer::kHandlers[kStateCount] = {
     QRV_STATE(Text),
     QRV_STATE(TagName),
@@ -102,22 +110,6 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
   m_inputLength = length;
   for (m_pos = 0; m_pos < length; ++m_pos) {
     const unsigned char b = m_input[m_pos];
-    if (m_state == kText && !m_commentJustEnded && IsPlainTextByte(b)) {
-      int32_t end = m_pos + 1;
-      while (end < length && IsPlainTextByte(m_input[end])) ++end;
-      EmitPlainRun(reinterpret_cast<const char*>(m_input + m_pos), end - m_pos);
-      m_previous = m_input[end - 1];
-      m_pos = end - 1;
-      continue;
-    }
-    if (m_state == kDoubleQuoted && !m_commentJustEnded && b != '"') {
-      // The rest of a quoted attribute value goes into the tag text up to its quote.
-      int32_t end = m_pos;
-      for (; end < length && m_input[end] != '"'; ++end) AppendTag(Normalise(m_input[end]));
-      m_previous = m_input[end - 1];
-      m_pos = end - 1;
-      continue;
-    }
     // A comment between two letters or digits splits a word to hide it from filters.
     if (m_commentJustEnded) {
       if (ascii::IsAlnum(m_beforeTag) && ascii::IsAlnum(b)) {
@@ -126,12 +118,124 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
       }
       m_commentJustEnded = false;
     }
-    kHandlers[m_state](*this, b);
-    m_previous = b;
+    const int32_t end = ScanRun(b);
+    if (end > m_pos) {
+      m_previous = m_input[end - 1];
+      m_pos = end - 1;
+    } else {
+      kHandlers[m_state](*this, b);
+      m_previous = b;
+    }
     assert(m_tagLength <= kMaxTagText && m_entityLength <= kMaxEntityName);
   }
   m_input = nullptr;
   m_inputLength = 0;
+}
+
+// ---- Runs --------------------------------------------------------------------------------
+
+// The bytes from m_pos on that the current state handles alike, at once: the end of the
+// run, or m_pos when the byte b there needs its handler. Each scanner does exactly what
+// the handlers would do byte by byte.
+int32_t HtmlTextRenderer::ScanRun(unsigned char b) {
+  switch (m_state) {
+    case kText: return IsPlainTextByte(b) ? ScanText() : m_pos;
+    case kTagName: return ScanTagName(b);
+    case kAttributes: return ScanAttributes();
+    case kDoubleQuoted: return ScanQuoted('"', '"');
+    case kSingleQuoted: return ScanQuoted('\'', '"');
+    case kComment: return ScanComment();
+    case kScript: case kStyle: return ScanUntil('<');
+    default: return m_pos;
+  }
+}
+
+// Plain bytes, each blank that follows one of them (a single blank between words is
+// emitted as it is) and the plain bytes after it.
+int32_t HtmlTextRenderer::ScanText() {
+  int32_t end = m_pos;
+  for (;;) {
+    while (end < m_inputLength && IsPlainTextByte(m_input[end])) ++end;
+    if (end >= m_inputLength || !IsInlineBlank(m_input[end])) break;
+    ++end;
+    if (end >= m_inputLength || !IsPlainTextByte(m_input[end])) break;
+  }
+  const char* run = reinterpret_cast<const char*>(m_input + m_pos);
+  EmitPlainRun(run, end - m_pos, IsInlineBlank(m_input[end - 1]));
+  return end;
+}
+
+// The bytes of an element name, unless they may open a comment or a declaration ("<!").
+int32_t HtmlTextRenderer::ScanTagName(unsigned char b) {
+  const bool declaration = m_tagLength < 3 && (m_tagLength == 0 ? b == '!' : m_tag[0] == '!');
+  if (declaration) return m_pos;
+  int32_t end = m_pos;
+  for (; end < m_inputLength && m_tagLength < kMaxElementName; ++end) {
+    const unsigned char c = m_input[end];
+    if (c == '>' || ascii::IsCBlank(c)) break;
+    m_tag[m_tagLength++] = static_cast<char>(ascii::ToLower(c));
+  }
+  m_tag[m_tagLength] = '\0';
+  return end;
+}
+
+// Attribute bytes up to the '>', with the quote tracker (see OnAttributes); a quote that
+// opens a value ends the run after it.
+int32_t HtmlTextRenderer::ScanAttributes() {
+  int32_t end = m_pos;
+  for (; end < m_inputLength; ++end) {
+    const unsigned char c = m_input[end];
+    if (c == '>') break;
+    AppendTagByte(c);
+    if (ascii::IsCBlank(c)) continue;
+    if (m_quote == 0) {
+      if (c == '=') m_quote = 2;
+    } else if (m_quote == 1) {
+      m_quote = 0;
+    } else if (m_quote == 2) {
+      if (c == '"' || c == '\'') {
+        m_state = c == '"' ? kDoubleQuoted : kSingleQuoted;
+        ++end;
+        break;
+      }
+      m_quote = 4;
+    }
+  }
+  m_tag[m_tagLength] = '\0';
+  return end;
+}
+
+// The bytes of a quoted value up to a byte that closes it.
+int32_t HtmlTextRenderer::ScanQuoted(char quote, char other) {
+  int32_t end = m_pos;
+  for (; end < m_inputLength; ++end) {
+    const unsigned char c = m_input[end];
+    if (c == static_cast<unsigned char>(quote) || c == static_cast<unsigned char>(other)) break;
+    AppendTagByte(c);
+  }
+  m_tag[m_tagLength] = '\0';
+  return end;
+}
+
+// Comment bytes other than '-' and '>': they only end a run of dashes (and the first one
+// may be taken by the division rule, as every emitted byte).
+int32_t HtmlTextRenderer::ScanComment() {
+  int32_t end = m_pos;
+  while (end < m_inputLength && m_input[end] != '-' && m_input[end] != '>') ++end;
+  if (end > m_pos) {
+    m_dashes = 0;
+    if (m_divCapture == 1) {
+      m_divText.AppendChar(static_cast<char>(ascii::ToLower(m_input[m_pos])));
+      m_divCapture = 2;
+    }
+  }
+  return end;
+}
+
+// Skipped text (script, style) up to the next stop byte.
+int32_t HtmlTextRenderer::ScanUntil(unsigned char stop) {
+  const void* found = std::memchr(m_input + m_pos, stop, static_cast<size_t>(m_inputLength - m_pos));
+  return found == nullptr ? m_inputLength : static_cast<int32_t>(static_cast<const unsigned char*>(found) - m_input);
 }
 
 // ---- Output ------------------------------------------------------------------------------
@@ -160,11 +264,10 @@ void HtmlTextRenderer::EmitByte(char c) {
   }
 }
 
-// A run of text bytes that are neither blanks nor markup ('&', '<'): what TextByte does
-// for each of them, at once.
-void HtmlTextRenderer::EmitPlainRun(const char* bytes, int32_t n) {
+// A run of text from ScanText: what TextByte does for each of its bytes, at once.
+void HtmlTextRenderer::EmitPlainRun(const char* bytes, int32_t n, bool endsInBlank) {
   if (!m_inPre) {
-    m_lastWasSpace = false;
+    m_lastWasSpace = endsInBlank;
     m_lineStart = false;
   }
   Emit(bytes, n, false);
@@ -181,6 +284,11 @@ void HtmlTextRenderer::EmitText(const char* text) {
 void HtmlTextRenderer::AppendTag(unsigned char b) {
   if (m_tagLength < kMaxTagText) m_tag[m_tagLength++] = static_cast<char>(b);
   m_tag[m_tagLength] = '\0';
+}
+
+// The scanners' form of AppendTag(Normalise(b)): they end the text once after their run.
+void HtmlTextRenderer::AppendTagByte(unsigned char b) {
+  if (m_tagLength < kMaxTagText) m_tag[m_tagLength++] = static_cast<char>(Normalise(b));
 }
 
 void HtmlTextRenderer::SetTag(const char* text) {

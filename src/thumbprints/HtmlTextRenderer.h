@@ -93,6 +93,14 @@ class HtmlTextRenderer : public QrvString {
   static const Handler kHandlers[kStateCount];
 
   void ResetRun(bool visibleOnly);
+  // Runs of bytes handled in bulk (HtmlTextRenderer.cpp).
+  int32_t ScanRun(unsigned char b);
+  int32_t ScanText();
+  int32_t ScanTagName(unsigned char b);
+  int32_t ScanAttributes();
+  int32_t ScanQuoted(char quote, char other);
+  int32_t ScanComment();
+  int32_t ScanUntil(unsigned char stop);
   // State handlers (HtmlTextRenderer.cpp).
   void OnText(unsigned char b);
   void OnTagName(unsigned char b);
@@ -114,9 +122,10 @@ class HtmlTextRenderer : public QrvString {
   // Output: every piece of text goes through these.
   void Emit(const char* bytes, int32_t n, bool contextClear);
   void EmitByte(char c);
-  void EmitPlainRun(const char* bytes, int32_t n);
+  void EmitPlainRun(const char* bytes, int32_t n, bool endsInBlank);
   void EmitText(const char* text);
   void AppendTag(unsigned char b);
+  void AppendTagByte(unsigned char b);
   void SetTag(const char* text);
 
   // Tag actions (HtmlTagActions.cpp): two row tables, one keyed by the element name, one
