@@ -32,17 +32,21 @@ constexpr auto kBlockSorted = [] {
   return sorted;
 }();
 
-size_t NameLength(const char* name) {
-  size_t n = 0;
-  while (n <= static_cast<size_t>(kMaxStackName) && name[n] != '\0') ++n;
-  return n;
+static_assert(kMaxStackName + 1 == 16, "a key is two 64-bit words");
+
+uint64_t Word(const char* bytes) {
+  uint64_t w;
+  std::memcpy(&w, bytes, sizeof w);
+  return w;
 }
 
-size_t HashName(const char* name, size_t length) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
-  return h;
+// The high half of a 64-bit product depends on every byte of the key.
+size_t HashKey(const char* key) {
+  const uint64_t h = (Word(key) ^ (Word(key + 8) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32);
 }
+
+bool SameKey(const char* a, const char* b) { return Word(a) == Word(b) && Word(a + 8) == Word(b + 8); }
 
 }  // namespace
 
@@ -63,15 +67,21 @@ uint32_t HtmlColourStack::TopBackground() const {
 }
 
 const char* HtmlColourStack::NameAt(int32_t i) const {
-  return i < 0 || i >= Depth() ? "" : m_entries[static_cast<size_t>(i)].name;
+  return i < 0 || i >= Depth() ? "" : m_entries[static_cast<size_t>(i)].key.name;
 }
 
-size_t HtmlColourStack::Probe(const char* name, size_t length) const {
+bool HtmlColourStack::MakeKey(const char* name, Key* key) {
+  *key = Key{};
+  size_t n = 0;
+  for (; n < static_cast<size_t>(kMaxStackName) && name[n] != '\0'; ++n) key->name[n] = name[n];
+  return name[n] == '\0';
+}
+
+size_t HtmlColourStack::Probe(const Key& key) const {
   const size_t mask = m_slots.size() - 1;
-  for (size_t at = HashName(name, length) & mask;; at = (at + 1) & mask) {
+  for (size_t at = HashKey(key.name) & mask;; at = (at + 1) & mask) {
     const Slot& slot = m_slots[at];
-    if (!slot.used) return at;
-    if (slot.name[length] == '\0' && std::memcmp(slot.name, name, length) == 0) return at;
+    if (!slot.used || SameKey(slot.key.name, key.name)) return at;
   }
 }
 
@@ -84,37 +94,35 @@ bool HtmlColourStack::GrowIndex() {
   }
   old.swap(m_slots);
   for (const Slot& slot : old) {
-    if (slot.used) m_slots[Probe(slot.name, std::strlen(slot.name))] = slot;
+    if (slot.used) m_slots[Probe(slot.key)] = slot;
   }
   return true;
 }
 
-size_t HtmlColourStack::SlotFor(const char* name, size_t length) {
+size_t HtmlColourStack::SlotFor(const Key& key) {
   if (2 * (m_slotsUsed + 1) > m_slots.size() && !GrowIndex()) return kNoSlot;
-  const size_t at = Probe(name, length);
+  const size_t at = Probe(key);
   Slot& slot = m_slots[at];
   if (!slot.used) {
-    std::memcpy(slot.name, name, length);
-    slot.name[length] = '\0';
+    slot.key = key;
     slot.nearest = -1;
     slot.used = true;
-    slot.block = IsBlockElement(slot.name);
+    slot.block = IsBlockElement(key.name);
     ++m_slotsUsed;
   }
   return at;
 }
 
 void HtmlColourStack::Push(const char* name, uint32_t fg, uint32_t bg) {
-  const size_t length = std::min(NameLength(name), static_cast<size_t>(kMaxStackName));
-  const size_t at = SlotFor(name, length);
+  Entry e{};
+  MakeKey(name, &e.key);  // a longer name is kept cut
+  const size_t at = SlotFor(e.key);
   if (at == kNoSlot || m_entries.size() >= static_cast<size_t>(INT32_MAX)) {
     // No room left: start over from an empty stack rather than from a stale index.
     Clear();
     return;
   }
   Slot& slot = m_slots[at];
-  Entry e{};
-  std::memcpy(e.name, name, length);
   e.fg = fg;
   e.bg = bg;
   e.below = slot.nearest;
@@ -129,9 +137,9 @@ void HtmlColourStack::Push(const char* name, uint32_t fg, uint32_t bg) {
 }
 
 int32_t HtmlColourStack::FindNearest(const char* name) const {
-  const size_t length = NameLength(name);
-  if (length > static_cast<size_t>(kMaxStackName) || m_slots.empty()) return -1;
-  const Slot& slot = m_slots[Probe(name, length)];
+  Key key;
+  if (!MakeKey(name, &key) || m_slots.empty()) return -1;
+  const Slot& slot = m_slots[Probe(key)];
   return slot.used ? slot.nearest : -1;
 }
 
@@ -140,7 +148,7 @@ void HtmlColourStack::PopTo(int32_t index) {
   while (Depth() > index) {
     const Entry& top = m_entries.back();
     // The top entry is the nearest of its name: the one below it becomes so.
-    m_slots[Probe(top.name, std::strlen(top.name))].nearest = top.below;
+    m_slots[Probe(top.key)].nearest = top.below;
     m_entries.pop_back();
   }
 }

@@ -44,8 +44,12 @@ class HtmlColourStack {
   bool IsBlockElement(const char* name) const;
 
  private:
-  struct Entry {
+  // A name zero-padded to its full size: names compare and hash as two 64-bit words.
+  struct Key {
     char name[kMaxStackName + 1];
+  };
+  struct Entry {
+    Key key;
     uint32_t fg;
     uint32_t bg;
     int32_t below;  // the next entry of the same name further down, or -1
@@ -54,15 +58,17 @@ class HtmlColourStack {
   // One slot per name pushed since the last Clear (a name keeps its slot when its last
   // entry goes); open addressing in a table of a power-of-two size.
   struct Slot {
-    char name[kMaxStackName + 1];
+    Key key;
     int32_t nearest;  // topmost entry of the name, or -1
     bool used;
     bool block;
   };
-  // The slot of the name (length at most kMaxStackName), or the free slot where it goes.
-  size_t Probe(const char* name, size_t length) const;
-  // The slot of the name, made when it has none; SIZE_MAX when the index cannot grow.
-  size_t SlotFor(const char* name, size_t length);
+  // The key of the name cut to kMaxStackName bytes; false when the name is longer.
+  static bool MakeKey(const char* name, Key* key);
+  // The slot of the key, or the free slot where it goes.
+  size_t Probe(const Key& key) const;
+  // The slot of the key, made when it has none; SIZE_MAX when the index cannot grow.
+  size_t SlotFor(const Key& key);
   bool GrowIndex();
 
   std::vector<Entry> m_entries;  // bottom first

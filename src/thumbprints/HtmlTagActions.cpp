@@ -1,6 +1,8 @@
 // What the renderer does when an element name or a whole tag has been read: line breaks
 // and context flags by element name, and the items recorded from the attributes.
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -15,8 +17,49 @@ constexpr const char kButtonJump[] = "onclick=\"location.href=unescape(";
 
 unsigned char Normalise(unsigned char c) { return ascii::IsCBlank(c) ? ' ' : ascii::ToLower(c); }
 
-bool StartsWith(const char* text, int32_t length, std::string_view prefix) {
-  return static_cast<size_t>(length) >= prefix.size() && std::memcmp(text, prefix.data(), prefix.size()) == 0;
+// A row table indexed by its keys: a lookup probes a few slots from the key's hash instead
+// of comparing the key with every row. Built once, on the first lookup; read-only after.
+class RowIndex {
+ public:
+  template <class Row>
+  RowIndex(const Row* rows, size_t count, std::string_view (*keyOf)(const Row&)) {
+    m_rows.fill(-1);
+    for (size_t i = 0; i < count; ++i) {
+      const std::string_view key = keyOf(rows[i]);
+      size_t at = Hash(key);
+      while (m_rows[at] >= 0) at = (at + 1) % kSlots;
+      m_rows[at] = static_cast<int>(i);
+      m_keys[at] = key;
+    }
+  }
+  // The row of the key, or -1.
+  int Find(std::string_view key) const {
+    if (key.empty()) return -1;
+    for (size_t at = Hash(key); m_rows[at] >= 0; at = (at + 1) % kSlots) {
+      if (m_keys[at] == key) return m_rows[at];
+    }
+    return -1;
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;  // more than twice the rows of either table
+  static size_t Hash(std::string_view key) {
+    if (key.empty()) return 0;
+    const auto first = static_cast<unsigned char>(key.front());
+    const auto last = static_cast<unsigned char>(key.back());
+    return (key.size() * 31 + first * 7 + last) % kSlots;
+  }
+  std::array<int, kSlots> m_rows{};
+  std::array<std::string_view, kSlots> m_keys{};
+};
+
+// The element name that a tag text given to the attribute rows starts with: the bytes
+// before its first space, when that comes early enough to end a row's key.
+constexpr size_t kLongestTagStart = 7;  // "button ", "iframe ", "ilayer ", "select "
+std::string_view TagStartName(const char* tag, int32_t length) {
+  const size_t n = static_cast<size_t>(length) < kLongestTagStart ? static_cast<size_t>(length) : kLongestTagStart;
+  const void* space = std::memchr(tag, ' ', n);
+  return space == nullptr ? std::string_view() : std::string_view(tag, static_cast<const char*>(space) - tag);
 }
 
 // The end of a value in tag[0, length): the first byte from first on that closes it (the
@@ -135,14 +178,9 @@ const HtmlTextRenderer::NameRow HtmlTextRenderer::kNameRows[] = {
 };
 
 void HtmlTextRenderer::ApplyNameRow(const char* name, int32_t length) {
-  if (length <= 0) return;
-  for (const NameRow& row : kNameRows) {
-    if (row.name.size() == static_cast<size_t>(length) && row.name[0] == name[0] &&
-        std::memcmp(row.name.data(), name, row.name.size()) == 0) {
-      row.apply(*this);
-      return;
-    }
-  }
+  static const RowIndex index(kNameRows, std::size(kNameRows), +[](const NameRow& row) { return row.name; });
+  const int row = index.Find(std::string_view(name, static_cast<size_t>(length)));
+  if (row >= 0) kNameRows[row].apply(*this);
 }
 
 // ---- Whole tags --------------------------------------------------------------------------
@@ -214,13 +252,14 @@ const HtmlTextRenderer::AttributeRow HtmlTextRenderer::kAttributeRows[] = {
     {"select ", [](HtmlTextRenderer& r, bool) { r.RecordEmpty(kItemSelect); }},
 };
 
+// Every row's key is an element name and one space, so the tag text starts with at most
+// one of them: the one named by the text before its first space.
 void HtmlTextRenderer::ApplyAttributeRow(bool directFollow) {
-  for (const AttributeRow& row : kAttributeRows) {
-    if (m_tagLength > 0 && row.tagStart[0] == m_tag[0] && StartsWith(m_tag, m_tagLength, row.tagStart)) {
-      row.apply(*this, directFollow);
-      return;
-    }
-  }
+  static const RowIndex index(kAttributeRows, std::size(kAttributeRows), +[](const AttributeRow& row) {
+    return row.tagStart.substr(0, row.tagStart.size() - 1);
+  });
+  const int row = index.Find(TagStartName(m_tag, m_tagLength));
+  if (row >= 0) kAttributeRows[row].apply(*this, directFollow);
 }
 
 // A link (a, area): its address, an http text written into the status line, a target.
@@ -252,10 +291,9 @@ void HtmlTextRenderer::Record(int32_t kind, const char* text) {
   char decoded[kMaxItemText];
   const bool escaped = DecodeUrlText(text, static_cast<int32_t>(std::strlen(text)), decoded,
                                      kMaxItemText, false, true);
-  HtmlItem item;
+  HtmlItem& item = m_items.emplace_back();
   item.kind = kind;
   item.text.Assign(decoded);
-  m_items.push_back(std::move(item));
   if (escaped) {
     RecordEmpty(kItemObscure);
     RecordEmpty(kItemEscaped);
@@ -264,7 +302,5 @@ void HtmlTextRenderer::Record(int32_t kind, const char* text) {
 }
 
 void HtmlTextRenderer::RecordEmpty(int32_t kind) {
-  HtmlItem item;
-  item.kind = kind;
-  m_items.push_back(std::move(item));
+  m_items.emplace_back().kind = kind;
 }

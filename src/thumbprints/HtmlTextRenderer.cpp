@@ -1,6 +1,7 @@
 // The renderer's byte state machine: one handler per state, the text rules and the output.
 #include "thumbprints/HtmlTextRenderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "model/AsciiClass.h"
 #include "thumbprints/HtmlColours.h"
 #include "thumbprints/HtmlEntities.h"
+#include "thumbprints/HtmlTagLetters.h"
 
 namespace {
 
@@ -100,6 +102,7 @@ void HtmlTextRenderer::ResetRun(bool visibleOnly) {
   m_dashes = m_match = 0;
   m_tagLength = 0;
   m_tag[0] = '\0';
+  m_tagLetters = 0;
   m_entityLength = 0;
 }
 
@@ -136,16 +139,17 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
 
 // The bytes from m_pos on that the current state handles alike, at once: the end of the
 // run, or m_pos when the byte b there needs its handler. Each scanner does exactly what
-// the handlers would do byte by byte.
-int32_t HtmlTextRenderer::ScanRun(unsigned char b) {
+// the handlers would do byte by byte; the byte that ends a run is checked here first, so
+// that a run of none costs no call.
+inline int32_t HtmlTextRenderer::ScanRun(unsigned char b) {
   switch (m_state) {
     case kText: return IsPlainTextByte(b) ? ScanText() : m_pos;
-    case kTagName: return ScanTagName(b);
-    case kAttributes: return ScanAttributes();
-    case kDoubleQuoted: return ScanQuoted('"', '"');
-    case kSingleQuoted: return ScanQuoted('\'', '"');
-    case kComment: return ScanComment();
-    case kScript: case kStyle: return ScanUntil('<');
+    case kTagName: return b == '>' || ascii::IsCBlank(b) ? m_pos : ScanTagName(b);
+    case kAttributes: return b == '>' ? m_pos : ScanAttributes();
+    case kDoubleQuoted: return b == '"' ? m_pos : ScanQuoted('"', '"');
+    case kSingleQuoted: return b == '\'' || b == '"' ? m_pos : ScanQuoted('\'', '"');
+    case kComment: return b == '-' || b == '>' ? m_pos : ScanComment();
+    case kScript: case kStyle: return b == '<' ? m_pos : ScanUntil('<');
     default: return m_pos;
   }
 }
@@ -169,13 +173,11 @@ int32_t HtmlTextRenderer::ScanText() {
 int32_t HtmlTextRenderer::ScanTagName(unsigned char b) {
   const bool declaration = m_tagLength < 3 && (m_tagLength == 0 ? b == '!' : m_tag[0] == '!');
   if (declaration) return m_pos;
+  const unsigned char* in = m_input;
+  const int32_t stop = m_pos + std::min(m_inputLength - m_pos, kMaxElementName - m_tagLength);
   int32_t end = m_pos;
-  for (; end < m_inputLength && m_tagLength < kMaxElementName; ++end) {
-    const unsigned char c = m_input[end];
-    if (c == '>' || ascii::IsCBlank(c)) break;
-    m_tag[m_tagLength++] = static_cast<char>(ascii::ToLower(c));
-  }
-  m_tag[m_tagLength] = '\0';
+  while (end < stop && in[end] != '>' && !ascii::IsCBlank(in[end])) ++end;
+  AppendTagRun(m_pos, end);  // no blank in the run: normalising lowers capitals only
   return end;
 }
 
@@ -183,37 +185,41 @@ int32_t HtmlTextRenderer::ScanTagName(unsigned char b) {
 // opens a value ends the run after it.
 int32_t HtmlTextRenderer::ScanAttributes() {
   int32_t end = m_pos;
+  int quote = m_quote;
   for (; end < m_inputLength; ++end) {
     const unsigned char c = m_input[end];
     if (c == '>') break;
-    AppendTagByte(c);
     if (ascii::IsCBlank(c)) continue;
-    if (m_quote == 0) {
-      if (c == '=') m_quote = 2;
-    } else if (m_quote == 1) {
-      m_quote = 0;
-    } else if (m_quote == 2) {
+    if (quote == 0) {
+      if (c == '=') quote = 2;
+    } else if (quote == 1) {
+      quote = 0;
+    } else if (quote == 2) {
       if (c == '"' || c == '\'') {
         m_state = c == '"' ? kDoubleQuoted : kSingleQuoted;
         ++end;
         break;
       }
-      m_quote = 4;
+      quote = 4;
     }
   }
-  m_tag[m_tagLength] = '\0';
+  m_quote = quote;
+  AppendTagRun(m_pos, end);
   return end;
 }
 
 // The bytes of a quoted value up to a byte that closes it.
 int32_t HtmlTextRenderer::ScanQuoted(char quote, char other) {
   int32_t end = m_pos;
-  for (; end < m_inputLength; ++end) {
-    const unsigned char c = m_input[end];
-    if (c == static_cast<unsigned char>(quote) || c == static_cast<unsigned char>(other)) break;
-    AppendTagByte(c);
+  if (quote == other) {
+    const void* found = std::memchr(m_input + m_pos, quote, static_cast<size_t>(m_inputLength - m_pos));
+    end = found == nullptr ? m_inputLength : static_cast<int32_t>(static_cast<const unsigned char*>(found) - m_input);
+  } else {
+    while (end < m_inputLength && m_input[end] != static_cast<unsigned char>(quote) &&
+           m_input[end] != static_cast<unsigned char>(other))
+      ++end;
   }
-  m_tag[m_tagLength] = '\0';
+  AppendTagRun(m_pos, end);
   return end;
 }
 
@@ -282,17 +288,33 @@ void HtmlTextRenderer::EmitText(const char* text) {
 }
 
 void HtmlTextRenderer::AppendTag(unsigned char b) {
-  if (m_tagLength < kMaxTagText) m_tag[m_tagLength++] = static_cast<char>(b);
+  if (m_tagLength < kMaxTagText) {
+    m_tag[m_tagLength++] = static_cast<char>(b);
+    m_tagLetters |= kHtmlLetterMasks[b];
+  }
   m_tag[m_tagLength] = '\0';
 }
 
-// The scanners' form of AppendTag(Normalise(b)): they end the text once after their run.
-void HtmlTextRenderer::AppendTagByte(unsigned char b) {
-  if (m_tagLength < kMaxTagText) m_tag[m_tagLength++] = static_cast<char>(Normalise(b));
+// AppendTag(Normalise(b)) for each input byte in [from, to).
+void HtmlTextRenderer::AppendTagRun(int32_t from, int32_t to) {
+  const int32_t room = kMaxTagText - m_tagLength;
+  const int32_t n = to - from > room ? room : to - from;
+  const unsigned char* in = m_input + from;
+  char* out = m_tag + m_tagLength;  // locals: the stores cannot change them
+  uint32_t letters = m_tagLetters;
+  for (int32_t i = 0; i < n; ++i) {
+    const unsigned char c = Normalise(in[i]);
+    out[i] = static_cast<char>(c);
+    letters |= kHtmlLetterMasks[c];
+  }
+  m_tagLetters = letters;
+  m_tagLength += n;
+  m_tag[m_tagLength] = '\0';
 }
 
 void HtmlTextRenderer::SetTag(const char* text) {
   m_tagLength = 0;
+  m_tagLetters = 0;
   while (*text != '\0') AppendTag(static_cast<unsigned char>(*text++));
   m_tag[m_tagLength] = '\0';
 }

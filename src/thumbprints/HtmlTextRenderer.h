@@ -45,6 +45,8 @@ enum HtmlItemKind : int32_t {
   kItemOnMouse = 18,     // a / area that writes an http text into the status line
 };
 
+struct HtmlTagText;  // a tag text being processed (HtmlTagStyle.cpp)
+
 struct HtmlItem {
   int32_t kind = 0;
   QrvString text;      // decoded, lower case (tag texts are normalised)
@@ -125,7 +127,7 @@ class HtmlTextRenderer : public QrvString {
   void EmitPlainRun(const char* bytes, int32_t n, bool endsInBlank);
   void EmitText(const char* text);
   void AppendTag(unsigned char b);
-  void AppendTagByte(unsigned char b);
+  void AppendTagRun(int32_t from, int32_t to);
   void SetTag(const char* text);
 
   // Tag actions (HtmlTagActions.cpp): two row tables, one keyed by the element name, one
@@ -152,10 +154,11 @@ class HtmlTextRenderer : public QrvString {
   void RecordEmpty(int32_t kind);
 
   // End-of-tag processing: colours, sizes, the division rule (HtmlTagStyle.cpp).
+  // t is m_tag or its start, with m_tagLetters.
   void ProcessTagEnd(const char* t, int32_t length);
   void ApplyDivisionRule(const char* element, int32_t length);
-  void ApplySizeRules(const char* t, int32_t length);
-  bool ForegroundOfStyle(const char* t, int32_t length, uint32_t* fg) const;
+  void ApplySizeRules(const HtmlTagText& tag);
+  bool ForegroundOfStyle(const HtmlTagText& tag, uint32_t* fg) const;
   void UpdateColourStack(const char* t, int32_t length, bool fgSet, uint32_t fg, bool bgSet,
                          uint32_t bg);
 
@@ -188,6 +191,7 @@ class HtmlTextRenderer : public QrvString {
   int m_match = 0;                // bytes of "script" / "style" matched in a closing tag
   char m_tag[kMaxTagText + 1] = {};
   int32_t m_tagLength = 0;
+  uint32_t m_tagLetters = 0;  // the letters of m_tag, or more (HtmlTagLetters.h)
   char m_entity[8] = {};
   int32_t m_entityLength = 0;
 };
