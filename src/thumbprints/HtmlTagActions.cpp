@@ -66,22 +66,30 @@ std::string_view TagStartName(const char* tag, int32_t length) {
 // quote, or for an unquoted value a blank or '>') or a NUL; -1 when the buffer ends first.
 // Callers pass the byte after the value's first one, so that byte never ends it.
 int32_t ValueEnd(const char* tag, int32_t length, int32_t first, char quote) {
+  if (first >= length) return -1;
+  if (quote != 0) {
+    const auto n = static_cast<size_t>(length - first);
+    const void* closing = std::memchr(tag + first, quote, n);
+    const size_t end = closing == nullptr ? n : static_cast<size_t>(static_cast<const char*>(closing) - (tag + first));
+    const void* zero = std::memchr(tag + first, 0, end);
+    if (zero != nullptr) return static_cast<int32_t>(static_cast<const char*>(zero) - tag);
+    return closing == nullptr ? -1 : first + static_cast<int32_t>(end);
+  }
   for (int32_t e = first; e < length; ++e) {
     const unsigned char c = static_cast<unsigned char>(tag[e]);
-    if (c == 0) return e;
-    if (quote != 0 ? c == static_cast<unsigned char>(quote) : (ascii::IsCBlank(c) || c == '>')) return e;
+    if (c == 0 || ascii::IsCBlank(c) || c == '>') return e;
   }
   return -1;
 }
 
-int32_t FindValueOnce(char* tag, int32_t length, const char* name, int32_t nameLength) {
-  // Each occurrence of the name, in order, that a space or a quote directly precedes.
+// The value of the first occurrence from position from on that a space or a quote directly
+// precedes and whose value ends inside the tag.
+int32_t FindValueOnce(char* tag, int32_t length, std::string_view name, size_t from) {
   const std::string_view text(tag, static_cast<size_t>(length));
-  const std::string_view key(name, static_cast<size_t>(nameLength));
-  for (size_t p = text.find(key, 1); p != std::string_view::npos; p = text.find(key, p + 1)) {
+  for (size_t p = text.find(name, from); p != std::string_view::npos; p = text.find(name, p + 1)) {
     const char c = tag[p - 1];
     if (c != ' ' && c != '"' && c != '\'') continue;
-    auto v = static_cast<int32_t>(p) + nameLength;
+    auto v = static_cast<int32_t>(p + name.size());
     while (v < length && tag[v] == ' ') ++v;
     if (v >= length) continue;
     const char quote = (tag[v] == '"' || tag[v] == '\'') ? tag[v] : 0;
@@ -98,11 +106,16 @@ int32_t FindValueOnce(char* tag, int32_t length, const char* name, int32_t nameL
 
 int32_t FindAttributeValue(char* tag, int32_t length, const char* name) {
   if (tag == nullptr || name == nullptr || length <= 0) return -1;
-  auto nameLength = static_cast<int32_t>(std::strlen(name));
-  if (nameLength == 0) return -1;
-  int32_t at = FindValueOnce(tag, length, name, nameLength);
-  if (at < 0 && name[nameLength - 1] == '=' && nameLength > 1)
-    at = FindValueOnce(tag, length, name, nameLength - 1);
+  const std::string_view full(name);
+  if (full.empty()) return -1;
+  const bool orBare = full.size() > 1 && full.back() == '=';
+  const std::string_view bare = orBare ? full.substr(0, full.size() - 1) : full;
+  // Every occurrence of the name holds its bare form, so neither search can find anything
+  // before the first occurrence of that (names start after a byte: position 1 at least).
+  const size_t first = std::string_view(tag, static_cast<size_t>(length)).find(bare, 1);
+  if (first == std::string_view::npos) return -1;
+  int32_t at = FindValueOnce(tag, length, full, first);
+  if (at < 0 && orBare) at = FindValueOnce(tag, length, bare, first);
   return at;
 }
 

@@ -175,10 +175,7 @@ void HtmlTextRenderer::ProcessTagEnd(const char* text, int32_t length) {
   while (nameEnd < t.size() && !EndsName(static_cast<unsigned char>(t[nameEnd]))) ++nameEnd;
   const string_view element = t.substr(0, nameEnd);
   const TagText tag(t, m_tagLetters);
-  if (mayHoldKeyword) {
-    if (element == "font") fgSet = AttributeColour(tag, kWordColorAttribute, &fg);
-    if (element != "/font") bgSet = AttributeColour(tag, kWordBgcolorAttribute, &bg);
-  }
+  if (mayHoldKeyword && element != "/font") bgSet = AttributeColour(tag, kWordBgcolorAttribute, &bg);
   ApplyDivisionRule(element.data(), static_cast<int32_t>(element.size()));
   if (element == "body") {
     // The body starts black on white whatever its bgcolor says; its text colour is the
@@ -199,11 +196,14 @@ void HtmlTextRenderer::ProcessTagEnd(const char* text, int32_t length) {
     size_t at = tag.Find(kWordBackgroundColor);
     if (at == npos) at = tag.Find(kWordBackground);
     if (at != npos && ScanStyleColour(text, length, static_cast<int32_t>(at), &bg)) bgSet = true;
+    // A colour in the style wins; a font's color attribute counts only without one.
     if (ForegroundOfStyle(tag, &fg)) {
       fgSet = true;
     } else if (t.substr(0, 5) == "table") {
       fg = m_bodyText;
       fgSet = true;
+    } else if (element == "font") {
+      fgSet = AttributeColour(tag, kWordColorAttribute, &fg);
     }
   } else {
     m_tinyFont = false;  // what the size rules decide for a text without a size

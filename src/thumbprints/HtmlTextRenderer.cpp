@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -42,6 +43,44 @@ constexpr auto kPlainTextBytes = [] {
 }();
 
 bool IsPlainTextByte(unsigned char c) { return kPlainTextBytes[c]; }
+
+// Eight bytes at a time: a mask with the high bit of each byte below limit (at most 0x80)
+// or equal to one of two values. Bits above the lowest one may be false (borrows), the
+// lowest is always a true one.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+uint64_t BytesBelow(uint64_t w, unsigned limit) { return (w - kOnes * limit) & ~w & kHighs; }
+uint64_t BytesEqual(uint64_t w, unsigned char c) { return BytesBelow(w ^ (kOnes * c), 1); }
+
+// The first byte from i on that is no plain text byte, or n.
+int32_t PlainRunEnd(const unsigned char* in, int32_t i, int32_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i <= n - 8) {
+      uint64_t w;
+      std::memcpy(&w, in + i, sizeof w);
+      // Bytes up to ' ' (the blanks among them), '&' and '<'.
+      const uint64_t stops = BytesBelow(w, 0x21) | BytesEqual(w, '&') | BytesEqual(w, '<');
+      if (stops == 0) {
+        i += 8;
+        continue;
+      }
+      i += std::countr_zero(stops) / 8;
+      if (!IsPlainTextByte(in[i])) return i;
+      ++i;  // a control byte, plain all the same
+    }
+  }
+  while (i < n && IsPlainTextByte(in[i])) ++i;
+  return i;
+}
+
+// Bytes that end an element name: blanks and '>'.
+constexpr auto kElementNameEnds = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = ascii::IsCBlank(static_cast<unsigned char>(b)) || b == '>';
+  return table;
+}();
+
+bool EndsElementName(unsigned char c) { return kElementNameEnds[c]; }
 
 // A blank that the text rules emit as it is after a plain byte (line breaks have rules).
 bool IsInlineBlank(unsigned char c) { return ascii::IsCBlank(c) && c != '\r' && c != '\n'; }
@@ -144,7 +183,7 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
 inline int32_t HtmlTextRenderer::ScanRun(unsigned char b) {
   switch (m_state) {
     case kText: return IsPlainTextByte(b) ? ScanText() : m_pos;
-    case kTagName: return b == '>' || ascii::IsCBlank(b) ? m_pos : ScanTagName(b);
+    case kTagName: return EndsElementName(b) ? m_pos : ScanTagName(b);
     case kAttributes: return b == '>' ? m_pos : ScanAttributes();
     case kDoubleQuoted: return b == '"' ? m_pos : ScanQuoted('"', '"');
     case kSingleQuoted: return b == '\'' || b == '"' ? m_pos : ScanQuoted('\'', '"');
@@ -159,7 +198,7 @@ inline int32_t HtmlTextRenderer::ScanRun(unsigned char b) {
 int32_t HtmlTextRenderer::ScanText() {
   int32_t end = m_pos;
   for (;;) {
-    while (end < m_inputLength && IsPlainTextByte(m_input[end])) ++end;
+    end = PlainRunEnd(m_input, end, m_inputLength);
     if (end >= m_inputLength || !IsInlineBlank(m_input[end])) break;
     ++end;
     if (end >= m_inputLength || !IsPlainTextByte(m_input[end])) break;
@@ -176,7 +215,7 @@ int32_t HtmlTextRenderer::ScanTagName(unsigned char b) {
   const unsigned char* in = m_input;
   const int32_t stop = m_pos + std::min(m_inputLength - m_pos, kMaxElementName - m_tagLength);
   int32_t end = m_pos;
-  while (end < stop && in[end] != '>' && !ascii::IsCBlank(in[end])) ++end;
+  while (end < stop && !EndsElementName(in[end])) ++end;
   AppendTagRun(m_pos, end);  // no blank in the run: normalising lowers capitals only
   return end;
 }
