@@ -9,7 +9,6 @@
 #include <new>
 #include <string_view>
 
-#include "thumbprints/HtmlColours.h"
 
 namespace {
 
@@ -56,14 +55,6 @@ void HtmlColourStack::Clear() {
   m_entries.clear();
   for (Slot& slot : m_slots) slot.used = false;
   m_slotsUsed = 0;
-}
-
-uint32_t HtmlColourStack::TopForeground() const {
-  return m_entries.empty() ? kDefaultForeground : m_entries.back().fg;
-}
-
-uint32_t HtmlColourStack::TopBackground() const {
-  return m_entries.empty() ? kDefaultBackground : m_entries.back().bg;
 }
 
 const char* HtmlColourStack::NameAt(int32_t i) const {

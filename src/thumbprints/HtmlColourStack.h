@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "thumbprints/HtmlColours.h"
+
 constexpr int kMaxStackName = 15;  // bytes of an element name kept on the stack
 
 class HtmlColourStack {
@@ -24,8 +26,8 @@ class HtmlColourStack {
   void Clear();
   int32_t Depth() const { return static_cast<int32_t>(m_entries.size()); }
   // Colours of the top entry; black on white for an empty stack.
-  uint32_t TopForeground() const;
-  uint32_t TopBackground() const;
+  uint32_t TopForeground() const { return m_entries.empty() ? kDefaultForeground : m_entries.back().fg; }
+  uint32_t TopBackground() const { return m_entries.empty() ? kDefaultBackground : m_entries.back().bg; }
   // Name of entry i (0 is the bottom), or "" outside the stack.
   const char* NameAt(int32_t i) const;
 

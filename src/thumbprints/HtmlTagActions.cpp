@@ -8,14 +8,13 @@
 
 #include "analyzers/UrlText.h"
 #include "model/AsciiClass.h"
+#include "thumbprints/HtmlTextBytes.h"
 #include "thumbprints/HtmlTextRenderer.h"
 
 namespace {
 
 constexpr int kRuleDashes = 63;  // a horizontal rule renders as this many '-'
 constexpr const char kButtonJump[] = "onclick=\"location.href=unescape(";
-
-unsigned char Normalise(unsigned char c) { return ascii::IsCBlank(c) ? ' ' : ascii::ToLower(c); }
 
 // A row table indexed by its keys: a lookup probes a few slots from the key's hash instead
 // of comparing the key with every row. Built once, on the first lookup; read-only after.
@@ -131,7 +130,7 @@ void HtmlTextRenderer::EndElementName(unsigned char terminator) {
   }
   const bool wasStyle = m_tagLength == 5 && std::memcmp(m_tag, "style", 5) == 0;
   ApplyNameRow(m_tag, m_tagLength);
-  if (!wasStyle) AppendTag(Normalise(terminator));
+  if (!wasStyle) AppendTag(html::Normalise(terminator));
 }
 
 // A paragraph or a list starts on a fresh line: one line break, never two.

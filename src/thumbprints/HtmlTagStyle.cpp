@@ -9,7 +9,7 @@
 
 #include "model/AsciiClass.h"
 #include "thumbprints/HtmlColours.h"
-#include "thumbprints/HtmlTagLetters.h"
+#include "thumbprints/HtmlTextBytes.h"
 #include "thumbprints/HtmlTextRenderer.h"
 
 namespace {
@@ -26,7 +26,7 @@ constexpr size_t npos = string_view::npos;
 
 // A word looked for in tag texts, with its letter set.
 struct Word {
-  constexpr explicit Word(string_view w) : text(w), letters(HtmlLetterSet(w)) {}
+  constexpr explicit Word(string_view w) : text(w), letters(html::LetterSet(w)) {}
   string_view text;
   uint32_t letters;
 };
@@ -43,7 +43,7 @@ constexpr Word kWordTextAttribute(" text");
 
 }  // namespace
 
-// A tag text and (a superset of) the set of letters it holds (HtmlTagLetters.h).
+// A tag text and (a superset of) the set of letters it holds (HtmlTextBytes.h).
 struct HtmlTagText {
   HtmlTagText(string_view t, uint32_t set) : text(t), letters(set) {}
   // text.find(word, from).

@@ -1,16 +1,14 @@
 // The renderer's byte state machine: one handler per state, the text rules and the output.
 #include "thumbprints/HtmlTextRenderer.h"
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cstring>
 
 #include "model/AsciiClass.h"
 #include "thumbprints/HtmlColours.h"
 #include "thumbprints/HtmlEntities.h"
-#include "thumbprints/HtmlTagLetters.h"
+#include "thumbprints/HtmlTextBytes.h"
 
 namespace {
 
@@ -18,72 +16,6 @@ constexpr const char kScriptWord[] = "script";
 constexpr const char kStyleWord[] = "style";
 constexpr int kScriptWordLength = 6;
 constexpr int kStyleWordLength = 5;
-
-// A blank is a byte up to 0x7F for which isspace holds in the C locale. Blanks become
-// spaces, ASCII capitals lower case.
-constexpr auto kNormalised = [] {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    const auto c = static_cast<unsigned char>(b);
-    table[b] = ascii::IsCBlank(c) ? ' ' : ascii::ToLower(c);
-  }
-  return table;
-}();
-
-unsigned char Normalise(unsigned char c) { return kNormalised[c]; }
-
-// Text bytes that need no rule of their own: neither blanks nor markup ('&', '<').
-constexpr auto kPlainTextBytes = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    const auto c = static_cast<unsigned char>(b);
-    table[b] = !ascii::IsCBlank(c) && c != '&' && c != '<';
-  }
-  return table;
-}();
-
-bool IsPlainTextByte(unsigned char c) { return kPlainTextBytes[c]; }
-
-// Eight bytes at a time: a mask with the high bit of each byte below limit (at most 0x80)
-// or equal to one of two values. Bits above the lowest one may be false (borrows), the
-// lowest is always a true one.
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-uint64_t BytesBelow(uint64_t w, unsigned limit) { return (w - kOnes * limit) & ~w & kHighs; }
-uint64_t BytesEqual(uint64_t w, unsigned char c) { return BytesBelow(w ^ (kOnes * c), 1); }
-
-// The first byte from i on that is no plain text byte, or n.
-int32_t PlainRunEnd(const unsigned char* in, int32_t i, int32_t n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (i <= n - 8) {
-      uint64_t w;
-      std::memcpy(&w, in + i, sizeof w);
-      // Bytes up to ' ' (the blanks among them), '&' and '<'.
-      const uint64_t stops = BytesBelow(w, 0x21) | BytesEqual(w, '&') | BytesEqual(w, '<');
-      if (stops == 0) {
-        i += 8;
-        continue;
-      }
-      i += std::countr_zero(stops) / 8;
-      if (!IsPlainTextByte(in[i])) return i;
-      ++i;  // a control byte, plain all the same
-    }
-  }
-  while (i < n && IsPlainTextByte(in[i])) ++i;
-  return i;
-}
-
-// Bytes that end an element name: blanks and '>'.
-constexpr auto kElementNameEnds = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = ascii::IsCBlank(static_cast<unsigned char>(b)) || b == '>';
-  return table;
-}();
-
-bool EndsElementName(unsigned char c) { return kElementNameEnds[c]; }
-
-// A blank that the text rules emit as it is after a plain byte (line breaks have rules).
-bool IsInlineBlank(unsigned char c) { return ascii::IsCBlank(c) && c != '\r' && c != '\n'; }
 
 }  // namespace
 
@@ -182,8 +114,8 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
 // that a run of none costs no call.
 inline int32_t HtmlTextRenderer::ScanRun(unsigned char b) {
   switch (m_state) {
-    case kText: return IsPlainTextByte(b) ? ScanText() : m_pos;
-    case kTagName: return EndsElementName(b) ? m_pos : ScanTagName(b);
+    case kText: return html::IsPlainTextByte(b) ? ScanText() : m_pos;
+    case kTagName: return html::EndsElementName(b) ? m_pos : ScanTagName(b);
     case kAttributes: return b == '>' ? m_pos : ScanAttributes();
     case kDoubleQuoted: return b == '"' ? m_pos : ScanQuoted('"', '"');
     case kSingleQuoted: return b == '\'' || b == '"' ? m_pos : ScanQuoted('\'', '"');
@@ -191,96 +123,6 @@ inline int32_t HtmlTextRenderer::ScanRun(unsigned char b) {
     case kScript: case kStyle: return b == '<' ? m_pos : ScanUntil('<');
     default: return m_pos;
   }
-}
-
-// Plain bytes, each blank that follows one of them (a single blank between words is
-// emitted as it is) and the plain bytes after it.
-int32_t HtmlTextRenderer::ScanText() {
-  int32_t end = m_pos;
-  for (;;) {
-    end = PlainRunEnd(m_input, end, m_inputLength);
-    if (end >= m_inputLength || !IsInlineBlank(m_input[end])) break;
-    ++end;
-    if (end >= m_inputLength || !IsPlainTextByte(m_input[end])) break;
-  }
-  const char* run = reinterpret_cast<const char*>(m_input + m_pos);
-  EmitPlainRun(run, end - m_pos, IsInlineBlank(m_input[end - 1]));
-  return end;
-}
-
-// The bytes of an element name, unless they may open a comment or a declaration ("<!").
-int32_t HtmlTextRenderer::ScanTagName(unsigned char b) {
-  const bool declaration = m_tagLength < 3 && (m_tagLength == 0 ? b == '!' : m_tag[0] == '!');
-  if (declaration) return m_pos;
-  const unsigned char* in = m_input;
-  const int32_t stop = m_pos + std::min(m_inputLength - m_pos, kMaxElementName - m_tagLength);
-  int32_t end = m_pos;
-  while (end < stop && !EndsElementName(in[end])) ++end;
-  AppendTagRun(m_pos, end);  // no blank in the run: normalising lowers capitals only
-  return end;
-}
-
-// Attribute bytes up to the '>', with the quote tracker (see OnAttributes); a quote that
-// opens a value ends the run after it.
-int32_t HtmlTextRenderer::ScanAttributes() {
-  int32_t end = m_pos;
-  int quote = m_quote;
-  for (; end < m_inputLength; ++end) {
-    const unsigned char c = m_input[end];
-    if (c == '>') break;
-    if (ascii::IsCBlank(c)) continue;
-    if (quote == 0) {
-      if (c == '=') quote = 2;
-    } else if (quote == 1) {
-      quote = 0;
-    } else if (quote == 2) {
-      if (c == '"' || c == '\'') {
-        m_state = c == '"' ? kDoubleQuoted : kSingleQuoted;
-        ++end;
-        break;
-      }
-      quote = 4;
-    }
-  }
-  m_quote = quote;
-  AppendTagRun(m_pos, end);
-  return end;
-}
-
-// The bytes of a quoted value up to a byte that closes it.
-int32_t HtmlTextRenderer::ScanQuoted(char quote, char other) {
-  int32_t end = m_pos;
-  if (quote == other) {
-    const void* found = std::memchr(m_input + m_pos, quote, static_cast<size_t>(m_inputLength - m_pos));
-    end = found == nullptr ? m_inputLength : static_cast<int32_t>(static_cast<const unsigned char*>(found) - m_input);
-  } else {
-    while (end < m_inputLength && m_input[end] != static_cast<unsigned char>(quote) &&
-           m_input[end] != static_cast<unsigned char>(other))
-      ++end;
-  }
-  AppendTagRun(m_pos, end);
-  return end;
-}
-
-// Comment bytes other than '-' and '>': they only end a run of dashes (and the first one
-// may be taken by the division rule, as every emitted byte).
-int32_t HtmlTextRenderer::ScanComment() {
-  int32_t end = m_pos;
-  while (end < m_inputLength && m_input[end] != '-' && m_input[end] != '>') ++end;
-  if (end > m_pos) {
-    m_dashes = 0;
-    if (m_divCapture == 1) {
-      m_divText.AppendChar(static_cast<char>(ascii::ToLower(m_input[m_pos])));
-      m_divCapture = 2;
-    }
-  }
-  return end;
-}
-
-// Skipped text (script, style) up to the next stop byte.
-int32_t HtmlTextRenderer::ScanUntil(unsigned char stop) {
-  const void* found = std::memchr(m_input + m_pos, stop, static_cast<size_t>(m_inputLength - m_pos));
-  return found == nullptr ? m_inputLength : static_cast<int32_t>(static_cast<const unsigned char*>(found) - m_input);
 }
 
 // ---- Output ------------------------------------------------------------------------------
@@ -309,19 +151,6 @@ void HtmlTextRenderer::EmitByte(char c) {
   }
 }
 
-// A run of text from ScanText: what TextByte does for each of its bytes, at once.
-void HtmlTextRenderer::EmitPlainRun(const char* bytes, int32_t n, bool endsInBlank) {
-  if (!m_inPre) {
-    m_lastWasSpace = endsInBlank;
-    m_lineStart = false;
-  }
-  Emit(bytes, n, false);
-  if (m_divCapture == 1) {
-    m_divText.AppendChar(bytes[0]);
-    m_divCapture = 2;
-  }
-}
-
 void HtmlTextRenderer::EmitText(const char* text) {
   Emit(text, static_cast<int32_t>(std::strlen(text)), false);
 }
@@ -329,25 +158,8 @@ void HtmlTextRenderer::EmitText(const char* text) {
 void HtmlTextRenderer::AppendTag(unsigned char b) {
   if (m_tagLength < kMaxTagText) {
     m_tag[m_tagLength++] = static_cast<char>(b);
-    m_tagLetters |= kHtmlLetterMasks[b];
+    m_tagLetters |= html::kLetterMasks[b];
   }
-  m_tag[m_tagLength] = '\0';
-}
-
-// AppendTag(Normalise(b)) for each input byte in [from, to).
-void HtmlTextRenderer::AppendTagRun(int32_t from, int32_t to) {
-  const int32_t room = kMaxTagText - m_tagLength;
-  const int32_t n = to - from > room ? room : to - from;
-  const unsigned char* in = m_input + from;
-  char* out = m_tag + m_tagLength;  // locals: the stores cannot change them
-  uint32_t letters = m_tagLetters;
-  for (int32_t i = 0; i < n; ++i) {
-    const unsigned char c = Normalise(in[i]);
-    out[i] = static_cast<char>(c);
-    letters |= kHtmlLetterMasks[c];
-  }
-  m_tagLetters = letters;
-  m_tagLength += n;
   m_tag[m_tagLength] = '\0';
 }
 
@@ -401,7 +213,7 @@ void HtmlTextRenderer::OnTagName(unsigned char b) {
     EndElementName(b);
     return;
   }
-  AppendTag(Normalise(b));
+  AppendTag(html::Normalise(b));
   if (m_tagLength != 3 || m_tag[0] != '!') return;
   if (std::memcmp(m_tag, "!--", 3) == 0) {
     SetTag("");
@@ -415,29 +227,17 @@ void HtmlTextRenderer::OnTagName(unsigned char b) {
   }
 }
 
-// The quote tracker: 1 before the first attribute byte, 0 inside a name, 2 after '=',
-// 4 after an unquoted value (from then on no quote opens a quoted value).
 void HtmlTextRenderer::OnAttributes(unsigned char b) {
-  AppendTag(Normalise(b));
+  AppendTag(html::Normalise(b));
   if (b == '>') {
     EndTagWithAttributes();
-    return;
-  }
-  if (ascii::IsCBlank(b)) return;
-  switch (m_quote) {
-    case 1: m_quote = 0; break;
-    case 0: if (b == '=') m_quote = 2; break;
-    case 2:
-      if (b == '"') m_state = kDoubleQuoted;
-      else if (b == '\'') m_state = kSingleQuoted;
-      else m_quote = 4;
-      break;
-    default: break;
+  } else if (!ascii::IsCBlank(b)) {
+    m_quote = TrackQuote(m_quote, b, &m_state);
   }
 }
 
 void HtmlTextRenderer::OnDoubleQuoted(unsigned char b) {
-  AppendTag(Normalise(b));
+  AppendTag(html::Normalise(b));
   if (b == '"') {
     m_state = kAttributes;
     m_quote = 0;
@@ -445,7 +245,7 @@ void HtmlTextRenderer::OnDoubleQuoted(unsigned char b) {
 }
 
 void HtmlTextRenderer::OnSingleQuoted(unsigned char b) {
-  AppendTag(Normalise(b));
+  AppendTag(html::Normalise(b));
   if (b == '\'' || b == '"') {
     m_state = kAttributes;
     m_quote = 0;

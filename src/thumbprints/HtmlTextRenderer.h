@@ -95,7 +95,7 @@ class HtmlTextRenderer : public QrvString {
   static const Handler kHandlers[kStateCount];
 
   void ResetRun(bool visibleOnly);
-  // Runs of bytes handled in bulk (HtmlTextRenderer.cpp).
+  // Runs of bytes handled in bulk (ScanRun in HtmlTextRenderer.cpp, the rest HtmlTextRuns.cpp).
   int32_t ScanRun(unsigned char b);
   int32_t ScanText();
   int32_t ScanTagName(unsigned char b);
@@ -103,6 +103,7 @@ class HtmlTextRenderer : public QrvString {
   int32_t ScanQuoted(char quote, char other);
   int32_t ScanComment();
   int32_t ScanUntil(unsigned char stop);
+  static int TrackQuote(int quote, unsigned char c, State* state);
   // State handlers (HtmlTextRenderer.cpp).
   void OnText(unsigned char b);
   void OnTagName(unsigned char b);
@@ -191,7 +192,7 @@ class HtmlTextRenderer : public QrvString {
   int m_match = 0;                // bytes of "script" / "style" matched in a closing tag
   char m_tag[kMaxTagText + 1] = {};
   int32_t m_tagLength = 0;
-  uint32_t m_tagLetters = 0;  // the letters of m_tag, or more (HtmlTagLetters.h)
+  uint32_t m_tagLetters = 0;  // the letters of m_tag, or more (HtmlTextBytes.h)
   char m_entity[8] = {};
   int32_t m_entityLength = 0;
 };

@@ -1,0 +1,174 @@
+// The renderer's runs: bytes that the current state handles alike, taken at once. Each
+// scanner does exactly what the state's handler would do byte by byte (HtmlTextRenderer.cpp)
+// and stops before the byte that needs the handler; the input is read only inside
+// [m_pos, m_inputLength) and the tag text never grows past kMaxTagText.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "model/AsciiClass.h"
+#include "thumbprints/HtmlTextBytes.h"
+#include "thumbprints/HtmlTextRenderer.h"
+
+using html::IsInlineBlank;
+using html::IsPlainTextByte;
+
+namespace {
+
+// Eight bytes at a time: a mask with the high bit of each byte below limit (at most 0x80)
+// or equal to one of two values. Bits above the lowest one may be false (borrows), the
+// lowest is always a true one.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+uint64_t BytesBelow(uint64_t w, unsigned limit) { return (w - kOnes * limit) & ~w & kHighs; }
+uint64_t BytesEqual(uint64_t w, unsigned char c) { return BytesBelow(w ^ (kOnes * c), 1); }
+
+// The first byte from i on that is no plain text byte, or n.
+int32_t PlainRunEnd(const unsigned char* in, int32_t i, int32_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i <= n - 8) {
+      uint64_t w;
+      std::memcpy(&w, in + i, sizeof w);
+      // Bytes up to ' ' (the blanks among them), '&' and '<'.
+      const uint64_t stops = BytesBelow(w, 0x21) | BytesEqual(w, '&') | BytesEqual(w, '<');
+      if (stops == 0) {
+        i += 8;
+        continue;
+      }
+      i += std::countr_zero(stops) / 8;
+      if (!IsPlainTextByte(in[i])) return i;
+      ++i;  // a control byte, plain all the same
+    }
+  }
+  while (i < n && IsPlainTextByte(in[i])) ++i;
+  return i;
+}
+
+}  // namespace
+
+// Plain bytes, each blank that follows one of them (a single blank between words is
+// emitted as it is) and the plain bytes after it.
+int32_t HtmlTextRenderer::ScanText() {
+  int32_t end = m_pos;
+  for (;;) {
+    end = PlainRunEnd(m_input, end, m_inputLength);
+    if (end >= m_inputLength || !IsInlineBlank(m_input[end])) break;
+    ++end;
+    if (end >= m_inputLength || !IsPlainTextByte(m_input[end])) break;
+  }
+  const char* run = reinterpret_cast<const char*>(m_input + m_pos);
+  EmitPlainRun(run, end - m_pos, IsInlineBlank(m_input[end - 1]));
+  return end;
+}
+
+// The bytes of an element name, unless they may open a comment or a declaration ("<!").
+int32_t HtmlTextRenderer::ScanTagName(unsigned char b) {
+  const bool declaration = m_tagLength < 3 && (m_tagLength == 0 ? b == '!' : m_tag[0] == '!');
+  if (declaration) return m_pos;
+  const unsigned char* in = m_input;
+  const int32_t stop = m_pos + std::min(m_inputLength - m_pos, kMaxElementName - m_tagLength);
+  int32_t end = m_pos;
+  while (end < stop && !html::EndsElementName(in[end])) ++end;
+  AppendTagRun(m_pos, end);  // no blank in the run: normalising lowers capitals only
+  return end;
+}
+
+// The quote tracker: 1 before the first attribute byte, 0 inside a name, 2 after '=',
+// 4 after an unquoted value (from then on no quote opens a quoted value).
+int HtmlTextRenderer::TrackQuote(int quote, unsigned char c, State* state) {
+  switch (quote) {
+    case 1: return 0;
+    case 0: return c == '=' ? 2 : 0;
+    case 2:
+      if (c == '"') *state = kDoubleQuoted;
+      else if (c == '\'') *state = kSingleQuoted;
+      else return 4;
+      return 2;
+    default: return quote;
+  }
+}
+
+// Attribute bytes up to the '>', with the quote tracker; a quote that opens a value ends
+// the run after it.
+int32_t HtmlTextRenderer::ScanAttributes() {
+  int32_t end = m_pos;
+  int quote = m_quote;
+  for (; end < m_inputLength; ++end) {
+    const unsigned char c = m_input[end];
+    if (c == '>') break;
+    if (ascii::IsCBlank(c)) continue;
+    quote = TrackQuote(quote, c, &m_state);
+    if (m_state != kAttributes) {
+      ++end;
+      break;
+    }
+  }
+  m_quote = quote;
+  AppendTagRun(m_pos, end);
+  return end;
+}
+
+// The bytes of a quoted value up to a byte that closes it.
+int32_t HtmlTextRenderer::ScanQuoted(char quote, char other) {
+  int32_t end = m_pos;
+  if (quote == other) {
+    end = ScanUntil(static_cast<unsigned char>(quote));
+  } else {
+    while (end < m_inputLength && m_input[end] != static_cast<unsigned char>(quote) &&
+           m_input[end] != static_cast<unsigned char>(other))
+      ++end;
+  }
+  AppendTagRun(m_pos, end);
+  return end;
+}
+
+// Comment bytes other than '-' and '>': they only end a run of dashes (and the first one
+// may be taken by the division rule, as every emitted byte).
+int32_t HtmlTextRenderer::ScanComment() {
+  int32_t end = m_pos;
+  while (end < m_inputLength && m_input[end] != '-' && m_input[end] != '>') ++end;
+  if (end > m_pos) {
+    m_dashes = 0;
+    if (m_divCapture == 1) {
+      m_divText.AppendChar(static_cast<char>(ascii::ToLower(m_input[m_pos])));
+      m_divCapture = 2;
+    }
+  }
+  return end;
+}
+
+// Skipped text (script, style) up to the next stop byte.
+int32_t HtmlTextRenderer::ScanUntil(unsigned char stop) {
+  const void* found = std::memchr(m_input + m_pos, stop, static_cast<size_t>(m_inputLength - m_pos));
+  return found == nullptr ? m_inputLength : static_cast<int32_t>(static_cast<const unsigned char*>(found) - m_input);
+}
+
+// AppendTag(html::Normalise(b)) for each input byte in [from, to).
+void HtmlTextRenderer::AppendTagRun(int32_t from, int32_t to) {
+  const int32_t room = kMaxTagText - m_tagLength;
+  const int32_t n = to - from > room ? room : to - from;
+  const unsigned char* in = m_input + from;
+  char* out = m_tag + m_tagLength;  // locals: the stores cannot change them
+  uint32_t letters = m_tagLetters;
+  for (int32_t i = 0; i < n; ++i) {
+    const unsigned char c = html::Normalise(in[i]);
+    out[i] = static_cast<char>(c);
+    letters |= html::kLetterMasks[c];
+  }
+  m_tagLetters = letters;
+  m_tagLength += n;
+  m_tag[m_tagLength] = '\0';
+}
+
+// A run of text from ScanText: what TextByte does for each of its bytes, at once.
+void HtmlTextRenderer::EmitPlainRun(const char* bytes, int32_t n, bool endsInBlank) {
+  if (!m_inPre) {
+    m_lastWasSpace = endsInBlank;
+    m_lineStart = false;
+  }
+  Emit(bytes, n, false);
+  if (m_divCapture == 1) {
+    m_divText.AppendChar(bytes[0]);
+    m_divCapture = 2;
+  }
+}
