@@ -82,9 +82,13 @@ int32_t ValueEnd(const char* tag, int32_t length, int32_t first, char quote) {
 }
 
 // The value of the first occurrence from position from on that a space or a quote directly
-// precedes and whose value ends inside the tag.
+// precedes and whose value ends inside the tag. Values of later occurrences start later:
+// once a value written one way (unquoted, in '"' or in '\'') finds no end, no later value
+// written that way can, and their search is skipped (a hostile tag of many unended
+// occurrences would otherwise cost its length for each of them).
 int32_t FindValueOnce(char* tag, int32_t length, std::string_view name, size_t from) {
   const std::string_view text(tag, static_cast<size_t>(length));
+  bool endless[3] = {false, false, false};  // by quote: none, '"', '\''
   for (size_t p = text.find(name, from); p != std::string_view::npos; p = text.find(name, p + 1)) {
     const char c = tag[p - 1];
     if (c != ' ' && c != '"' && c != '\'') continue;
@@ -92,9 +96,14 @@ int32_t FindValueOnce(char* tag, int32_t length, std::string_view name, size_t f
     while (v < length && tag[v] == ' ') ++v;
     if (v >= length) continue;
     const char quote = (tag[v] == '"' || tag[v] == '\'') ? tag[v] : 0;
+    bool& noEnd = endless[quote == 0 ? 0 : quote == '"' ? 1 : 2];
+    if (noEnd) continue;
     const int32_t start = quote != 0 ? v + 1 : v;
     const int32_t end = ValueEnd(tag, length, start + 1, quote);
-    if (end < 0) continue;
+    if (end < 0) {
+      noEnd = true;
+      continue;
+    }
     tag[end] = '\0';
     return start;
   }
