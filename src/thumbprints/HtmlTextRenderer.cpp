@@ -1,7 +1,6 @@
 // The renderer's byte state machine: one handler per state, the text rules and the output.
 #include "thumbprints/HtmlTextRenderer.h"
 
-#include <array>
 #include <cassert>
 #include <cstring>
 

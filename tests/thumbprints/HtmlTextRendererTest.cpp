@@ -317,6 +317,7 @@ TEST(FindAttributeValueTest, FindsValues) {
       {"a xhref href='v'>", "href=", "v"},
       {"a href=\"abc", "href=", nullptr},            // the quote never closes
       {"href=x>", "href=", nullptr},                 // no byte before the name
+      {"a 'href=x'href=\"v\"", "href=", "v"},          // an unended unquoted value, then a quoted one
       {"img src=\"a.gif\" alt='b'>", "alt=", "b"},
       {"a xhref=y>", "href=", nullptr},
       {"a href>", "href=", nullptr},                 // no end inside the text
