@@ -12,7 +12,8 @@
 #   large  the corpus once plus generated messages: base64 attachments of 100 KB to 1 MB
 #          and HTML bodies of 200 KB to 1 MB (LARGE=n of each, default 20).
 # Installs pyzor and razor with apt-get when missing, builds the release tree, prints for
-# each set the median time, the rate, the peak resident memory (KB, largest of the runs)
+# each set the median time, the rate, the median processor time, the peak resident memory
+# (KB, largest of the runs)
 # and the ratios, then the time of a one-file run of qrv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,40 +69,46 @@ listfile_discovery     = servers.discovery.lst
 CONF
 for l in catalogue nomination discovery; do echo 127.0.0.1 > "$work/razor/servers.$l.lst"; done
 
-# Median wall time and largest peak resident memory (KB) of RUNS runs, as "SECONDS KB"
-# (the machine may be shared: the median is the figure least moved by other work).
+# Median wall time, median processor time (user + system) and largest peak resident memory
+# (KB) of RUNS runs (processor time in hundredths of a second), as "SECONDS CPU_SECONDS KB". The machine may be shared: the median is the
+# figure least moved by other work, and processor time is moved less than wall time.
 RUNS=${RUNS:-5}
 measure() {
-  local times=() peak=0 s e kb
+  local times=() cpus=() peak=0 s e user sys kb
   for _ in $(seq 1 "$RUNS"); do
     s=$(date +%s.%N)
-    /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>&1 || true
+    /usr/bin/time -f '%U %S %M' -o "$work/peak" "$@" >/dev/null 2>&1 || true
     e=$(date +%s.%N)
+    read -r user sys kb < <(tail -n 1 "$work/peak")
     times+=("$(echo "$e - $s" | bc -l)")
-    kb=$(tail -n 1 "$work/peak")
+    cpus+=("$(echo "$user + $sys" | bc -l)")
     [ "$kb" -gt "$peak" ] && peak=$kb
   done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(( (RUNS + 1) / 2 ))p")" "$peak"
+  local mid=$(( (RUNS + 1) / 2 ))
+  printf '%s %s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "${mid}p")" \
+    "$(printf '%s\n' "${cpus[@]}" | sort -g | sed -n "${mid}p")" "$peak"
 }
 
 report_set() {
-  local set=$1 n t_qrv m_qrv t_pyzor m_pyzor t_razor m_razor
+  local set=$1 n t_qrv c_qrv m_qrv t_pyzor c_pyzor m_pyzor t_razor c_razor m_razor
   n=$(find "$work/$set" -name '*.eml' | wc -l)
-  read -r t_qrv m_qrv < <(measure "$QRV" thumbprints --raw "$work/$set"/*.eml)
-  read -r t_pyzor m_pyzor < <(measure sh -c "pyzor -s mbox digest < '$work/$set.mbox'")
-  read -r t_razor m_razor < <(measure razor-check -home="$work/razor" -H -M "$work/$set.mbox")
+  read -r t_qrv c_qrv m_qrv < <(measure "$QRV" thumbprints --raw "$work/$set"/*.eml)
+  read -r t_pyzor c_pyzor m_pyzor < <(measure sh -c "pyzor -s mbox digest < '$work/$set.mbox'")
+  read -r t_razor c_razor m_razor < <(measure razor-check -home="$work/razor" -H -M "$work/$set.mbox")
   rate() { echo "scale=1; $n / $1" | bc -l; }
+  ratio() { echo "$1 / $2" | bc -l; }
   printf '\nset %s: %d messages, %s MB; median of %d runs each\n' "$set" "$n" \
     "$(du -sm "$work/$set" | cut -f1)" "$RUNS"
-  printf '%-24s %8s %12s %14s\n' program seconds msg/s "peak KB"
-  printf '%-24s %8.3f %12s %14s\n' "qrv thumbprints --raw" "$t_qrv" "$(rate "$t_qrv")" "$m_qrv"
-  printf '%-24s %8.3f %12s %14s\n' "pyzor digest" "$t_pyzor" "$(rate "$t_pyzor")" "$m_pyzor"
-  printf '%-24s %8.3f %12s %14s\n' "razor-check -H" "$t_razor" "$(rate "$t_razor")" "$m_razor"
-  printf 'ratio qrv/pyzor: %.1f   ratio qrv/razor: %.1f\n' "$(echo "$t_pyzor / $t_qrv" | bc -l)" \
-    "$(echo "$t_razor / $t_qrv" | bc -l)"
+  printf '%-24s %8s %12s %12s %10s\n' program seconds msg/s "cpu seconds" "peak KB"
+  printf '%-24s %8.3f %12s %12.3f %10s\n' "qrv thumbprints --raw" "$t_qrv" "$(rate "$t_qrv")" "$c_qrv" "$m_qrv"
+  printf '%-24s %8.3f %12s %12.3f %10s\n' "pyzor digest" "$t_pyzor" "$(rate "$t_pyzor")" "$c_pyzor" "$m_pyzor"
+  printf '%-24s %8.3f %12s %12.3f %10s\n' "razor-check -H" "$t_razor" "$(rate "$t_razor")" "$c_razor" "$m_razor"
+  printf 'ratio qrv/pyzor: %.1f (processor time %.1f)   ratio qrv/razor: %.1f (processor time %.1f)\n' \
+    "$(ratio "$t_pyzor" "$t_qrv")" "$(ratio "$c_pyzor" "$c_qrv")" \
+    "$(ratio "$t_razor" "$t_qrv")" "$(ratio "$c_razor" "$c_qrv")"
 }
 report_set small
 report_set large
 
-read -r one _ < <(RUNS=21 measure "$QRV" thumbprints --raw data/samples/spam-html-phone.eml)
+read -r one _ _ < <(RUNS=21 measure "$QRV" thumbprints --raw data/samples/spam-html-phone.eml)
 printf '\none-file run of qrv thumbprints (median of 21): %.0f ms\n' "$(echo "$one * 1000" | bc -l)"

@@ -55,8 +55,8 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]);
 const char* ScriptCode(int index);
 
 // Steps 4 and 5: attachment and inline-object digests.
-void getAttachmentThumbprints(QrvMessage& message, QrvStringMap& table);
-void AddAttachmentDigests(QrvMessage& message, QrvStringMap& table);
+// "VRunkn.j" for attachments, then "ATunkn.j" for inline objects followed by attachments.
+void AddObjectDigests(QrvMessage& message, QrvStringMap& table);
 
 // Step 7: relay and originating addresses.
 bool ExtractDottedAddress(const char* value, QrvString& out);

@@ -113,8 +113,7 @@ bool MessageThumbprints::ComputeThumbprints(QrvMessage* message, QrvStringMap* t
     AddTextDigest(*table, "HT", "raw", htmlParts[engine::kAllNonBlank]);
 
   // Steps 4 and 5: attachments and inline objects.
-  engine::getAttachmentThumbprints(msg, *table);
-  engine::AddAttachmentDigests(msg, *table);
+  engine::AddObjectDigests(msg, *table);
 
   // Step 6: the largest image, inline images first.
   bool added = false;
