@@ -61,11 +61,11 @@ const char* HtmlColourStack::NameAt(int32_t i) const {
   return i < 0 || i >= Depth() ? "" : m_entries[static_cast<size_t>(i)].key.name;
 }
 
-bool HtmlColourStack::MakeKey(const char* name, Key* key) {
+bool HtmlColourStack::MakeKey(std::string_view name, Key* key) {
   *key = Key{};
-  size_t n = 0;
-  for (; n < static_cast<size_t>(kMaxStackName) && name[n] != '\0'; ++n) key->name[n] = name[n];
-  return name[n] == '\0';
+  const size_t n = std::min(name.size(), static_cast<size_t>(kMaxStackName));
+  std::memcpy(key->name, name.data(), n);
+  return n == name.size();
 }
 
 size_t HtmlColourStack::Probe(const Key& key) const {
@@ -104,7 +104,7 @@ size_t HtmlColourStack::SlotFor(const Key& key) {
   return at;
 }
 
-void HtmlColourStack::Push(const char* name, uint32_t fg, uint32_t bg) {
+void HtmlColourStack::Push(std::string_view name, uint32_t fg, uint32_t bg) {
   Entry e{};
   MakeKey(name, &e.key);  // a longer name is kept cut
   const size_t at = SlotFor(e.key);
@@ -127,7 +127,7 @@ void HtmlColourStack::Push(const char* name, uint32_t fg, uint32_t bg) {
   slot.nearest = Depth() - 1;
 }
 
-int32_t HtmlColourStack::FindNearest(const char* name) const {
+int32_t HtmlColourStack::FindNearest(std::string_view name) const {
   Key key;
   if (!MakeKey(name, &key) || m_slots.empty()) return -1;
   const Slot& slot = m_slots[Probe(key)];
@@ -146,7 +146,7 @@ void HtmlColourStack::PopTo(int32_t index) {
 
 void HtmlColourStack::PopTop() { PopTo(Depth() - 1); }
 
-void HtmlColourStack::PopBackTo(const char* name) { PopTo(FindNearest(name)); }
+void HtmlColourStack::PopBackTo(std::string_view name) { PopTo(FindNearest(name)); }
 
 void HtmlColourStack::PopParagraph() {
   if (!m_entries.empty() && !m_entries.back().block) PopTop();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "thumbprints/HtmlColours.h"
@@ -31,16 +32,16 @@ class HtmlColourStack {
   // Name of entry i (0 is the bottom), or "" outside the stack.
   const char* NameAt(int32_t i) const;
 
-  // Pushes {name (cut to kMaxStackName bytes), fg, bg}. Names are compared as stored:
-  // the renderer gives them in lower case.
-  void Push(const char* name, uint32_t fg, uint32_t bg);
+  // Pushes {name (cut to kMaxStackName bytes), fg, bg}. Names hold no zero byte and are
+  // compared as stored: the renderer gives them in lower case.
+  void Push(std::string_view name, uint32_t fg, uint32_t bg);
   void PopTop();
   // Index of the nearest (topmost) entry of the name, or -1.
-  int32_t FindNearest(const char* name) const;
+  int32_t FindNearest(std::string_view name) const;
   // Removes entry index and every entry above it.
   void PopTo(int32_t index);
   // Removes the nearest entry of the name and all above; nothing when there is none.
-  void PopBackTo(const char* name);
+  void PopBackTo(std::string_view name);
   // The paragraph rule: removes the top entry unless it is a block element.
   void PopParagraph();
   bool IsBlockElement(const char* name) const;
@@ -66,7 +67,7 @@ class HtmlColourStack {
     bool block;
   };
   // The key of the name cut to kMaxStackName bytes; false when the name is longer.
-  static bool MakeKey(const char* name, Key* key);
+  static bool MakeKey(std::string_view name, Key* key);
   // The slot of the key, or the free slot where it goes.
   size_t Probe(const Key& key) const;
   // The slot of the key, made when it has none; SIZE_MAX when the index cannot grow.

@@ -3,6 +3,7 @@
 //
 // t is a normalised tag text of at most kMaxTagText bytes (lower case, blanks as spaces):
 // the element name alone, or the whole tag up to its '>'. Every search stays inside it.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -60,6 +61,15 @@ struct HtmlTagText {
 namespace {
 
 using TagText = HtmlTagText;
+
+// Bytes that end the name an element has on the colour stack.
+constexpr auto kStackNameEnds = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = ascii::IsCBlank(static_cast<unsigned char>(b)) || b == 0 || b == '\\' || b == '>';
+  return table;
+}();
+
+bool EndsStackName(char c) { return kStackNameEnds[static_cast<unsigned char>(c)]; }
 
 // Bytes that end an element name or an attribute colour value.
 bool EndsName(unsigned char c) {
@@ -265,14 +275,9 @@ bool HtmlTextRenderer::ForegroundOfStyle(const HtmlTagText& tag, uint32_t* fg) c
 
 void HtmlTextRenderer::UpdateColourStack(const char* text, int32_t length, bool fgSet, uint32_t fg,
                                          bool bgSet, uint32_t bg) {
-  char name[kMaxStackName + 1];
+  char name[kMaxStackName];
   size_t n = 0;
-  while (n < kMaxStackName && n < static_cast<size_t>(length)) {
-    const char c = text[n];
-    if (c == '\0' || ascii::IsCBlank(static_cast<unsigned char>(c)) || c == '\\' || c == '>') break;
-    name[n++] = c;
-  }
-  name[n] = '\0';
+  for (; n < kMaxStackName && n < static_cast<size_t>(length) && !EndsStackName(text[n]); ++n) name[n] = text[n];
   ReplaceFirstInName(name, n, "th", "td");
   ReplaceFirstInName(name, n, "tbody", "thead");
   ReplaceFirstInName(name, n, "tfoot", "thead");
@@ -280,10 +285,10 @@ void HtmlTextRenderer::UpdateColourStack(const char* text, int32_t length, bool 
 
   if (!stackName.empty() && stackName[0] == '/') {
     if (stackName == "/p") m_stack.PopParagraph();
-    else m_stack.PopBackTo(name + 1);
+    else m_stack.PopBackTo(stackName.substr(1));
   } else {
     PopForOpening(m_stack, stackName);
-    m_stack.Push(name, fgSet ? fg : m_stack.TopForeground(), bgSet ? bg : m_stack.TopBackground());
+    m_stack.Push(stackName, fgSet ? fg : m_stack.TopForeground(), bgSet ? bg : m_stack.TopBackground());
   }
   const uint32_t foreground = m_stack.TopForeground();
   const uint32_t background = m_stack.TopBackground();
