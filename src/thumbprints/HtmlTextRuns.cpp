@@ -143,21 +143,23 @@ int32_t HtmlTextRenderer::ScanUntil(unsigned char stop) {
   return found == nullptr ? m_inputLength : static_cast<int32_t>(static_cast<const unsigned char*>(found) - m_input);
 }
 
-// AppendTag(html::Normalise(b)) for each input byte in [from, to).
+// AppendTag(html::Normalise(b)) for each input byte in [from, to). The loop stops at the
+// end of the room as a loop that may leave early: compilers then keep it a plain byte loop
+// (a vectorised one emulates the two table look-ups per byte at a higher cost).
 void HtmlTextRenderer::AppendTagRun(int32_t from, int32_t to) {
-  const int32_t room = kMaxTagText - m_tagLength;
-  const int32_t n = to - from > room ? room : to - from;
-  const unsigned char* in = m_input + from;
-  char* out = m_tag + m_tagLength;  // locals: the stores cannot change them
+  const unsigned char* in = m_input;
+  char* out = m_tag;  // locals: the stores cannot change them
+  int32_t n = m_tagLength;
   uint32_t letters = m_tagLetters;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = from; i < to; ++i) {
+    if (n == kMaxTagText) break;
     const unsigned char c = html::Normalise(in[i]);
-    out[i] = static_cast<char>(c);
+    out[n++] = static_cast<char>(c);
     letters |= html::kLetterMasks[c];
   }
   m_tagLetters = letters;
-  m_tagLength += n;
-  m_tag[m_tagLength] = '\0';
+  m_tagLength = n;
+  m_tag[n] = '\0';
 }
 
 // A run of text from ScanText: what TextByte does for each of its bytes, at once.
