@@ -15,49 +15,63 @@ using html::IsPlainTextByte;
 
 namespace {
 
-// Eight bytes at a time: a mask with the high bit of each byte below limit (at most 0x80)
-// or equal to one of two values. Bits above the lowest one may be false (borrows), the
-// lowest is always a true one.
+// Eight bytes at a time (little-endian loads): the high bit of each byte that is zero.
+// A borrow may also mark a byte above a zero one, never one below it, and no zero byte
+// goes unmarked: the fast path stops at the lowest mark at the latest, and the byte rule
+// decides there.
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
-uint64_t BytesBelow(uint64_t w, unsigned limit) { return (w - kOnes * limit) & ~w & kHighs; }
-uint64_t BytesEqual(uint64_t w, unsigned char c) { return BytesBelow(w ^ (kOnes * c), 1); }
+uint64_t ZeroBytes(uint64_t t) { return (t - kOnes) & ~t & kHighs; }
 
-// The first byte from i on that is no plain text byte, or n.
-int32_t PlainRunEnd(const unsigned char* in, int32_t i, int32_t n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (i <= n - 8) {
-      uint64_t w;
-      std::memcpy(&w, in + i, sizeof w);
-      // Bytes up to ' ' (the blanks among them), '&' and '<'.
-      const uint64_t stops = BytesBelow(w, 0x21) | BytesEqual(w, '&') | BytesEqual(w, '<');
-      if (stops == 0) {
-        i += 8;
-        continue;
-      }
-      i += std::countr_zero(stops) / 8;
-      if (!IsPlainTextByte(in[i])) return i;
-      ++i;  // a control byte, plain all the same
-    }
-  }
-  while (i < n && IsPlainTextByte(in[i])) ++i;
-  return i;
+// Bytes that end the fast path of a text run: those below ' ' (the blanks other than ' '
+// among them), '&' and '<'; and the spaces.
+uint64_t StopBytes(uint64_t w) {
+  return ZeroBytes(w & (kOnes * 0xE0)) | ZeroBytes(w ^ (kOnes * '&')) | ZeroBytes(w ^ (kOnes * '<'));
 }
+uint64_t SpaceBytes(uint64_t w) { return ZeroBytes(w ^ (kOnes * ' ')); }
 
 }  // namespace
 
 // Plain bytes, each blank that follows one of them (a single blank between words is
-// emitted as it is) and the plain bytes after it.
+// emitted as it is) and the plain bytes after it. Words and single spaces go eight bytes
+// at a time; any other byte, and a space after a blank, takes the byte rule.
 int32_t HtmlTextRenderer::ScanText() {
+  const unsigned char* in = m_input;
+  const int32_t n = m_inputLength;
   int32_t end = m_pos;
-  for (;;) {
-    end = PlainRunEnd(m_input, end, m_inputLength);
-    if (end >= m_inputLength || !IsInlineBlank(m_input[end])) break;
+  bool afterBlank = false;  // the byte before end is a blank of the run
+  while (end < n) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end <= n - 8) {
+        uint64_t w;
+        std::memcpy(&w, in + end, sizeof w);
+        const uint64_t spaces = SpaceBytes(w);
+        const uint64_t doubles = spaces & ((spaces << 8) | (afterBlank ? 0x80u : 0u));
+        const uint64_t cut = StopBytes(w) | doubles;
+        if (cut == 0) {
+          end += 8;
+          afterBlank = (spaces >> 63) != 0;
+          continue;
+        }
+        const int k = std::countr_zero(cut) / 8;
+        if (k > 0) {
+          end += k;
+          afterBlank = in[end - 1] == ' ';
+        }
+      }
+    }
+    const unsigned char c = in[end];
+    if (IsPlainTextByte(c)) {
+      afterBlank = false;
+    } else if (IsInlineBlank(c) && !afterBlank) {
+      afterBlank = true;
+    } else {
+      break;
+    }
     ++end;
-    if (end >= m_inputLength || !IsPlainTextByte(m_input[end])) break;
   }
-  const char* run = reinterpret_cast<const char*>(m_input + m_pos);
-  EmitPlainRun(run, end - m_pos, IsInlineBlank(m_input[end - 1]));
+  const char* run = reinterpret_cast<const char*>(in + m_pos);
+  EmitPlainRun(run, end - m_pos, IsInlineBlank(in[end - 1]));
   return end;
 }
 
