@@ -103,7 +103,21 @@ class HtmlTextRenderer : public QrvString {
   int32_t ScanQuoted(char quote, char other);
   int32_t ScanComment();
   int32_t ScanUntil(unsigned char stop);
-  static int TrackQuote(int quote, unsigned char c, State* state);
+  // The quote tracker of the attribute text after its byte c (no blank): 1 before the first
+  // attribute byte, 0 inside a name, 2 after '=', 4 after an unquoted value (from then on
+  // no quote opens a quoted value). A quote that opens a value sets *state.
+  static int TrackQuote(int quote, unsigned char c, State* state) {
+    switch (quote) {
+      case 1: return 0;
+      case 0: return c == '=' ? 2 : 0;
+      case 2:
+        if (c == '"') *state = kDoubleQuoted;
+        else if (c == '\'') *state = kSingleQuoted;
+        else return 4;
+        return 2;
+      default: return quote;
+    }
+  }
   // State handlers (HtmlTextRenderer.cpp).
   void OnText(unsigned char b);
   void OnTagName(unsigned char b);

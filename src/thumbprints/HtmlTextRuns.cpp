@@ -32,6 +32,25 @@ uint64_t SpaceBytes(uint64_t w) { return ZeroBytes(w ^ (kOnes * ' ')); }
 
 }  // namespace
 
+// AppendTag(html::Normalise(b)) for each input byte in [from, to). The loop stops at the
+// end of the room as a loop that may leave early: compilers then keep it a plain byte loop
+// (a vectorised one emulates the two table look-ups per byte at a higher cost).
+inline void HtmlTextRenderer::AppendTagRun(int32_t from, int32_t to) {
+  const unsigned char* in = m_input;
+  char* out = m_tag;  // locals: the stores cannot change them
+  int32_t n = m_tagLength;
+  uint32_t letters = m_tagLetters;
+  for (int32_t i = from; i < to; ++i) {
+    if (n == kMaxTagText) break;
+    const unsigned char c = html::Normalise(in[i]);
+    out[n++] = static_cast<char>(c);
+    letters |= html::kLetterMasks[c];
+  }
+  m_tagLetters = letters;
+  m_tagLength = n;
+  m_tag[n] = '\0';
+}
+
 // Plain bytes, each blank that follows one of them (a single blank between words is
 // emitted as it is) and the plain bytes after it. Words and single spaces go eight bytes
 // at a time; any other byte, and a space after a blank, takes the byte rule.
@@ -85,21 +104,6 @@ int32_t HtmlTextRenderer::ScanTagName(unsigned char b) {
   while (end < stop && !html::EndsElementName(in[end])) ++end;
   AppendTagRun(m_pos, end);  // no blank in the run: normalising lowers capitals only
   return end;
-}
-
-// The quote tracker: 1 before the first attribute byte, 0 inside a name, 2 after '=',
-// 4 after an unquoted value (from then on no quote opens a quoted value).
-int HtmlTextRenderer::TrackQuote(int quote, unsigned char c, State* state) {
-  switch (quote) {
-    case 1: return 0;
-    case 0: return c == '=' ? 2 : 0;
-    case 2:
-      if (c == '"') *state = kDoubleQuoted;
-      else if (c == '\'') *state = kSingleQuoted;
-      else return 4;
-      return 2;
-    default: return quote;
-  }
 }
 
 // Attribute bytes up to the '>', with the quote tracker; a quote that opens a value ends
@@ -157,24 +161,6 @@ int32_t HtmlTextRenderer::ScanUntil(unsigned char stop) {
   return found == nullptr ? m_inputLength : static_cast<int32_t>(static_cast<const unsigned char*>(found) - m_input);
 }
 
-// AppendTag(html::Normalise(b)) for each input byte in [from, to). The loop stops at the
-// end of the room as a loop that may leave early: compilers then keep it a plain byte loop
-// (a vectorised one emulates the two table look-ups per byte at a higher cost).
-void HtmlTextRenderer::AppendTagRun(int32_t from, int32_t to) {
-  const unsigned char* in = m_input;
-  char* out = m_tag;  // locals: the stores cannot change them
-  int32_t n = m_tagLength;
-  uint32_t letters = m_tagLetters;
-  for (int32_t i = from; i < to; ++i) {
-    if (n == kMaxTagText) break;
-    const unsigned char c = html::Normalise(in[i]);
-    out[n++] = static_cast<char>(c);
-    letters |= html::kLetterMasks[c];
-  }
-  m_tagLetters = letters;
-  m_tagLength = n;
-  m_tag[n] = '\0';
-}
 
 // A run of text from ScanText: what TextByte does for each of its bytes, at once.
 void HtmlTextRenderer::EmitPlainRun(const char* bytes, int32_t n, bool endsInBlank) {
