@@ -61,14 +61,14 @@ const char* HtmlColourStack::NameAt(int32_t i) const {
   return i < 0 || i >= Depth() ? "" : m_entries[static_cast<size_t>(i)].key.name;
 }
 
-bool HtmlColourStack::MakeKey(std::string_view name, Key* key) {
+inline bool HtmlColourStack::MakeKey(std::string_view name, Key* key) {
   *key = Key{};
   const size_t n = std::min(name.size(), static_cast<size_t>(kMaxStackName));
-  std::memcpy(key->name, name.data(), n);
+  for (size_t i = 0; i < n; ++i) key->name[i] = name[i];  // names are short: no call
   return n == name.size();
 }
 
-size_t HtmlColourStack::Probe(const Key& key) const {
+inline size_t HtmlColourStack::Probe(const Key& key) const {
   const size_t mask = m_slots.size() - 1;
   for (size_t at = HashKey(key.name) & mask;; at = (at + 1) & mask) {
     const Slot& slot = m_slots[at];
