@@ -60,8 +60,6 @@ struct HtmlTagText {
 
 namespace {
 
-using TagText = HtmlTagText;
-
 // Bytes that end the name an element has on the colour stack.
 constexpr auto kStackNameEnds = [] {
   std::array<bool, 256> table{};
@@ -78,7 +76,7 @@ bool EndsName(unsigned char c) {
 
 // An attribute written as name, blanks, '=', blanks, one optional quote and a value that
 // runs to the next name-ending byte; the first occurrence of the name decides.
-bool FindTagAttribute(const TagText& tag, const Word& name, string_view* value) {
+bool FindTagAttribute(const HtmlTagText& tag, const Word& name, string_view* value) {
   const string_view t = tag.text;
   size_t i = tag.Find(name);
   if (i == npos) return false;
@@ -95,7 +93,7 @@ bool FindTagAttribute(const TagText& tag, const Word& name, string_view* value) 
   return true;
 }
 
-bool AttributeColour(const TagText& tag, const Word& name, uint32_t* colour) {
+bool AttributeColour(const HtmlTagText& tag, const Word& name, uint32_t* colour) {
   string_view value;
   return FindTagAttribute(tag, name, &value) &&
          ParseColourValue(value.data(), static_cast<int32_t>(value.size()), colour);
@@ -184,7 +182,7 @@ void HtmlTextRenderer::ProcessTagEnd(const char* text, int32_t length) {
   size_t nameEnd = 0;
   while (nameEnd < t.size() && !EndsName(static_cast<unsigned char>(t[nameEnd]))) ++nameEnd;
   const string_view element = t.substr(0, nameEnd);
-  const TagText tag(t, m_tagLetters);
+  const HtmlTagText tag(t, m_tagLetters);
   if (mayHoldKeyword && element != "/font") bgSet = AttributeColour(tag, kWordBgcolorAttribute, &bg);
   ApplyDivisionRule(element.data(), static_cast<int32_t>(element.size()));
   if (element == "body") {
@@ -242,7 +240,7 @@ void HtmlTextRenderer::ApplyDivisionRule(const char* element, int32_t length) {
 }
 
 void HtmlTextRenderer::ApplySizeRules(const HtmlTagText& whole) {
-  const TagText head = whole.Head(kSizeRuleText);
+  const HtmlTagText head = whole.Head(kSizeRuleText);
   const string_view t = head.text;
   const size_t size = head.Find(kWordSize);
   if (size != npos) {
