@@ -1,11 +1,13 @@
 // Thumbprint digests and the URL and numeric analyzers: SHA-1 throughput against OpenSSL,
 // the numeric matcher's scan over message-sized text (a trie walk of at most 63 steps per
-// word start), and URL splitting with template application per URL word.
+// word start), URL splitting with template application per URL word, and the document
+// tokenizer over link-heavy text (repeated links are remembered, distinct ones analysed).
 #include <benchmark/benchmark.h>
 #include <openssl/sha.h>
 
 #include <string>
 
+#include "analyzers/DocWords.h"
 #include "analyzers/NumericMatchScan.h"
 #include "analyzers/NumericMatcher.h"
 #include "analyzers/UrlParts.h"
@@ -85,5 +87,30 @@ void BM_ExtractRegisteredDomain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ExtractRegisteredDomain(url));
 }
 BENCHMARK(BM_ExtractRegisteredDomain);
+
+// Running text with a link in every line, as a rendered HTML body: half the links repeat,
+// half carry a distinct query, so both the remembered and the analysed path are measured.
+void BM_DocWordsLinks(benchmark::State& state) {
+  static const auto matcher = LoadNumericMatcher(QrvString(QRV_DATA_DIR "/common/numeric_match.xml"));
+  LoadUrlTemplates(QrvString(""));
+  std::string in;
+  for (int i = 0; in.size() < static_cast<size_t>(state.range(0)); ++i)
+    in += "save on your order today http://www.example-store.com/buy call 1-800-555-0199 "
+          "http://click" + std::to_string(i % 50) + ".example.net/r?id=" + std::to_string(i) +
+          " free shipping\r\n";
+  in.resize(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    DocWords words(in.data(), static_cast<int32_t>(in.size()), matcher.get(), 0);
+    words.SkipPlainWords(true);
+    int n = 0;
+    for (int kind = words.PeekKind(); kind != END_STATE; kind = words.PeekKind()) {
+      words.NextToken(nullptr, 0);
+      ++n;
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_DocWordsLinks)->Arg(4096)->Arg(262144);
 
 }  // namespace

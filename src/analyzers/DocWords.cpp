@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "analyzers/ByteTable.h"
+#include "analyzers/DocWordsMemo.h"
 #include "analyzers/DocWordsText.h"
 #include "analyzers/DocWordsUrlAnalysis.h"
 #include "analyzers/NumericMatchScan.h"
@@ -21,15 +22,30 @@ namespace {
 
 constexpr int kMinUrlWord = 9;           // a URL scheme test needs this many bytes left
 constexpr int kMinPhoneOverride = 7;     // a phone consuming more than this is kept
+constexpr int32_t kMinMemoText = 1024;   // shorter texts seldom repeat a link: no word memory
 const char kDollars[] = "DOLLARS$$$";
 
 bool IsWordStart(unsigned char c) {
   return IsAlnum(c) || c == '$' || c == '(' || c == '[' || c == '<' || c == '@' || c == '+';
 }
 
-constexpr std::array<bool, 256> kWordBytes = MakeByteTable(IsAlnum, "-._':@/$(),?=&+%*;[]#<>");
+// The bytes of a word; a '*' belongs to it too but ends it.
+constexpr std::array<bool, 256> kWordBytes = MakeByteTable(IsAlnum, "-._':@/$(),?=&+%;[]#<>");
 
 bool IsWordByte(unsigned char c) { return kWordBytes[c]; }
+
+constexpr bool IsNoByte(unsigned char) { return false; }
+constexpr std::array<bool, 256> kUrlMarkBytes = MakeByteTable(IsNoByte, ".:@");
+
+// A word that is no URL, no address and no bare host: no '@' after its first byte, no '.'
+// and no ':' (the mail prefixes "mailto:", "cid:" and "href='www." hold one of them).
+bool IsPlainWord(const char* word, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    const char c = word[i];
+    if (kUrlMarkBytes[static_cast<unsigned char>(c)] && (c != '@' || i > 0)) return false;
+  }
+  return true;
+}
 
 // The prefixes start with a letter: a first byte that differs from it in more than case
 // rules the prefix out without the full comparison.
@@ -41,11 +57,30 @@ bool StartsNoCase(const char* text, int32_t length, const char* prefix) {
 
 }  // namespace
 
-DocWords::DocWords(const char* text, int32_t length, NumericMatcher* matcher, int mode)
-    : m_text(text != nullptr && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string()),
-      m_mode(mode == 1 ? 1 : 0),
-      m_matcher(matcher) {
+DocWords::DocWords(const char* text, int32_t length, NumericMatcher* matcher, int mode) {
+  Reset(text, length, matcher, mode);
+}
+
+void DocWords::Reset(const char* text, int32_t length, NumericMatcher* matcher, int mode) {
+  if (text != nullptr && length > 0)
+    m_text.assign(text, static_cast<size_t>(length));
+  else
+    m_text.clear();
+  m_pos = 0;
+  m_mode = mode == 1 ? 1 : 0;
+  m_fill = m_read = 0;
+  m_matcher = matcher;
+  m_numericOutputs.clear();
+  m_regions.clear();
+  m_nextOutput = m_nextRegion = 0;
+  m_numericDone = false;
   m_phoneFull[0] = m_phoneArea[0] = m_spaced[0] = m_port[0] = m_nested[0] = '\0';
+  m_foundAsBare = false;
+  m_templateOutputs.DeleteAll();
+  m_ended = false;
+  // A word's tokens do not depend on the text around it: what was remembered stays.
+  m_useMemo = length >= kMinMemoText;
+  if (m_useMemo && !m_memo) m_memo = std::make_unique<WordMemo>();
 }
 
 DocWords::~DocWords() = default;
@@ -220,7 +255,8 @@ bool DocWords::ScanWord() {
   const int32_t w = m_pos;
   int32_t urlStart = -1;
   if (end - w >= kMinUrlWord) {
-    urlStart = FindUrlStart(base + w, false);
+    // Without bare hosts only the schemes count, and they all start with "http".
+    if (ascii::ToLower(base[w]) == 'h') urlStart = FindUrlStart(base + w, false);
     m_foundAsBare = false;  // a bare host found in an earlier word says nothing about this one
   }
   int32_t length = 0;
@@ -229,10 +265,9 @@ bool DocWords::ScanWord() {
   if (m_mode == 1 || urlStart >= 0) {
     while (w + length < end && length < kMaxWord && !ascii::IsCBlank(static_cast<unsigned char>(base[w + length]))) ++length;
   } else {
-    while (w + length < end && length < kMaxWord && IsWordByte(static_cast<unsigned char>(base[w + length]))) {
-      ++length;
-      if (base[w + length - 1] == '*') break;
-    }
+    const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
+    while (length < limit && IsWordByte(static_cast<unsigned char>(base[w + length]))) ++length;
+    if (length < limit && base[w + length] == '*') ++length;
     if (length == 1) {
       const int32_t h = SpacedWordLength(base + w, end - w);
       if (h > 4) {
@@ -286,6 +321,23 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
     if (!m_skipPlainWords) AnalyzeWord(word, length, SPACED_WORD);
     return;
   }
+  if (urlStart < 0 && m_skipPlainWords && IsPlainWord(word, length)) {
+    m_foundAsBare = false;
+    return;  // only WORD and SPACED_WORD tokens would follow
+  }
+  if (!m_useMemo) {
+    ClassifyWord(word, length, urlStart);
+    return;
+  }
+  const std::string key = MemoKey(word, length, urlStart);
+  if (ReplayWord(key)) return;
+  const int fillBefore = m_fill;
+  const int32_t templatesBefore = m_templateOutputs.Count();
+  ClassifyWord(word, length, urlStart);
+  RememberWord(key, fillBefore, templatesBefore);
+}
+
+void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) {
   if (StartsNoCase(word, length, "mailto:")) return AnalyzeWord(word + 7, length - 7, EMAILNAME_AND_DOMAIN);
   if (StartsNoCase(word, length, "href='www.")) return AnalyzeWord(word + 6, length - 6, WM_DOMAIN);
   if (StartsNoCase(word, length, "cid:")) {
@@ -296,12 +348,6 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
   if (urlStart < 0) {
     const void* at = length > 1 ? std::memchr(word + 1, '@', static_cast<size_t>(length - 1)) : nullptr;
     if (at != nullptr) return AnalyzeWord(word, length, EMAILNAME_AND_DOMAIN);
-    // A bare URL (a scheme, "www.", a host name or a dotted address) holds a '.' or a ':'.
-    if (m_skipPlainWords && std::memchr(word, '.', static_cast<size_t>(length)) == nullptr &&
-        std::memchr(word, ':', static_cast<size_t>(length)) == nullptr) {
-      m_foundAsBare = false;
-      return;  // only WORD and SPACED_WORD tokens would follow
-    }
     std::memcpy(m_wordCopy, word, static_cast<size_t>(length));
     m_wordCopy[length] = '\0';
     m_foundAsBare = true;
@@ -327,8 +373,12 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
   ApplyTemplates();
 }
 
-int DocWords::NextToken(char* buffer, int32_t size) {
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+int DocWords::PeekKind() {
+  FillQueue();
+  return m_fill == 0 ? END_STATE : m_queue[m_read].kind;
+}
+
+void DocWords::FillQueue() {
   while (m_fill == 0 && !m_ended) {
     if (!m_numericDone) CollectNumericOutputs();
     if (m_nextOutput < m_numericOutputs.size()) {
@@ -345,6 +395,11 @@ int DocWords::NextToken(char* buffer, int32_t size) {
     }
     if (!ScanWord()) m_ended = true;
   }
+}
+
+int DocWords::NextToken(char* buffer, int32_t size) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+  FillQueue();
   if (m_fill == 0) return END_STATE;
   const Token token = m_queue[m_read++];
   if (m_read >= m_fill) m_read = m_fill = 0;

@@ -9,7 +9,9 @@
 // Bounds (hostile text): the tokenizer works on its own zero-terminated copy of the text;
 // every word is cut at 1,024 bytes, every analysis buffer is a fixed array and every write
 // into one is cut at its size; the queue holds at most 99 tokens (later ones of the same
-// word are dropped); at most 100 template outputs are kept.
+// word are dropped); at most 100 template outputs are kept. On long texts the tokenizer
+// remembers the tokens of URL and address words (at most 1 MB of them, kept across Reset),
+// so a repeated link is analysed once; the tokens and their order are the same as without.
 #pragma once
 
 #include <cstdint>
@@ -66,12 +68,18 @@ class DocWords {
   // text[0, length) is copied; matcher may be null (no numeric phase); mode 0 or 1.
   DocWords(const char* text, int32_t length, NumericMatcher* matcher, int mode);
   ~DocWords();
+  // Starts over on a new text as a new tokenizer would (the SkipPlainWords setting stays),
+  // keeping the memory of its buffers and of the words it has classified.
+  void Reset(const char* text, int32_t length, NumericMatcher* matcher, int mode);
   DocWords(const DocWords&) = delete;
   DocWords& operator=(const DocWords&) = delete;
 
   // Copies the next token into buffer (at most size - 1 bytes, terminated) and returns its
   // kind; END_STATE with nothing copied (an empty text) when the text is exhausted.
   int NextToken(char* buffer, int32_t size);
+  // The kind of the token NextToken hands out next (END_STATE at the end), without taking
+  // it: a caller that reads only some kinds passes the others a null buffer.
+  int PeekKind();
 
   // For callers that read only phone, prefixed and domain tokens: a word that is neither a
   // URL, an address nor a phone number, which would give only WORD and SPACED_WORD tokens,
@@ -85,10 +93,19 @@ class DocWords {
     int kind;
   };
   struct UrlAnalysis;  // the URL analysis buffers
+  struct WordMemo;     // the results of the words classified so far (DocWordsMemo.cpp)
 
+  // A word's result depends on its bytes, its URL start and the two flags in the key, and
+  // on the queue and template room left, which ReplayWord and RememberWord check.
+  std::string MemoKey(const char* word, int32_t length, int32_t urlStart) const;
+  bool ReplayWord(const std::string& key);
+  void RememberWord(const std::string& key, int fillBefore, int32_t templatesBefore);
+
+  void FillQueue();  // runs the production loop until a token is queued or the text ends
   void CollectNumericOutputs();
   bool ScanWord();  // one pass of the production loop over the text; false at the end
   void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced);
+  void ClassifyWord(const char* word, int32_t length, int32_t urlStart);
   void QueueToken(const char* text, int32_t length, int kind);
   void AnalyzeWord(const char* text, int32_t length, int kind);
   void AnalyzeDomainWord(const char* text, int32_t length, int kind);
@@ -108,7 +125,7 @@ class DocWords {
   int m_fill = 0;
   int m_read = 0;
 
-  NumericMatcher* m_matcher;
+  NumericMatcher* m_matcher = nullptr;
   std::vector<std::string> m_numericOutputs;
   std::vector<std::pair<int32_t, int32_t>> m_regions;  // [start, end) of each output's match
   size_t m_nextOutput = 0;
@@ -122,6 +139,8 @@ class DocWords {
   char m_nested[kUrlBufferSize];
   char m_wordCopy[kMaxWord + 1];
   std::unique_ptr<UrlAnalysis> m_url;
+  std::unique_ptr<WordMemo> m_memo;  // made for the first long text
+  bool m_useMemo = false;            // the text is long: words are remembered
   bool m_foundAsBare = false;
   QrvStringVector m_templateOutputs;
   bool m_ended = false;

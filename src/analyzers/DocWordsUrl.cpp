@@ -23,9 +23,9 @@ using namespace docwords;
 namespace {
 
 // Top-level labels after which the registered domain is the last two labels.
-const char* const kTwoLabelTops[] = {"to", "us", "ru", "nl", "tv", "bg", "ie", "mu", "de",
-                                     "fr", "it", "st", "lt", "pl", "info", "name"};
-const char* const kGenericTops[] = {"com", "net", "gov", "edu", "mil", "org", "biz", "info", "name"};
+constexpr std::string_view kTwoLabelTops[] = {"to", "us", "ru", "nl", "tv", "bg", "ie", "mu", "de",
+                                              "fr", "it", "st", "lt", "pl", "info", "name"};
+constexpr std::string_view kGenericTops[] = {"com", "net", "gov", "edu", "mil", "org", "biz", "info", "name"};
 constexpr int kMaxHostScan = 255;  // hosts scanned this far or more are taken as they are
 constexpr int kAddressParts = 4;          // bytes of an IPv4 address, labels of a dotted one
 constexpr int kMinRegisteredLabels = 3;   // fewer labels make the host its own domain top
@@ -35,6 +35,18 @@ constexpr int32_t kMinNumericHostDigits = 8;    // a decimal address has 8 to 10
 constexpr int32_t kMaxNumericHostDigits = 10;
 constexpr long long kMaxNumericHostValue = 2147483647LL;  // larger numbers saturate here
 
+
+// Case-insensitive prefix test on a terminated text (prefix in lower case; the terminator
+// matches no byte of it, so the text is never read past its end).
+bool StartsNoCase(const char* text, std::string_view prefix) {
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (ascii::ToLower(text[i]) != prefix[i]) return false;
+  return true;
+}
+
+bool EqualsNoCase(const char* text, size_t length, std::string_view lower) {
+  return length == lower.size() && StartsNoCase(text, lower);
+}
 
 }  // namespace
 
@@ -108,10 +120,11 @@ int32_t SpacedWordLength(const char* text, int32_t length) {
 
 bool IsPlausibleDomainTop(const char* text) {
   if (text == nullptr) return false;
-  if (strncasecmp(text, "cid", 3) == 0) return true;
-  if (strncasecmp(text, "http://", 7) == 0) text += 7;
-  else if (strncasecmp(text, "https://", 8) == 0) text += 8;
-  const size_t n = std::strcspn(text, ":@/");
+  if (StartsNoCase(text, "cid")) return true;
+  if (StartsNoCase(text, "http://")) text += 7;
+  else if (StartsNoCase(text, "https://")) text += 8;
+  size_t n = 0;
+  while (text[n] != '\0' && text[n] != ':' && text[n] != '@' && text[n] != '/') ++n;
   // Labels: one to three dots, no empty label, none longer than 63 bytes; the last label is
   // a generic top-level label or two to six ASCII letters (a country or a newer top label).
   int dots = 0;
@@ -127,8 +140,8 @@ bool IsPlausibleDomainTop(const char* text) {
   if (dots < 1 || dots > 3) return false;
   const char* last = text + labelStart;
   const size_t lastLength = n - labelStart;
-  for (const char* top : kGenericTops)
-    if (lastLength == std::strlen(top) && strncasecmp(last, top, lastLength) == 0) return true;
+  for (std::string_view top : kGenericTops)
+    if (EqualsNoCase(last, lastLength, top)) return true;
   if (lastLength < 2 || lastLength > 6) return false;
   for (size_t i = 0; i < lastLength; ++i)
     if (!ascii::IsAlpha(static_cast<unsigned char>(last[i]))) return false;
@@ -233,26 +246,26 @@ bool DocWords::UrlAnalysis::TakeNumericHost(const HostScan& scan) {
 void DocWords::UrlAnalysis::TakeRegisteredDomain() {
   const int n = labelCount;
   const char* last = labels[n - 1];
-  bool twoLabels = std::strlen(last) == kGenericTopLength;
-  for (const char* top : kTwoLabelTops) twoLabels |= std::strcmp(last, top) == 0;
+  const std::string_view lastLabel(last);
+  bool twoLabels = lastLabel.size() == kGenericTopLength;
+  for (std::string_view top : kTwoLabelTops) twoLabels |= lastLabel == top;
   int first = twoLabels ? n - 2 : n - 3;
   if (labels[first][0] == '\0' && first > 0) --first;
-  // Labels joined by dots; every label is shorter than kBufferSize.
+  // All labels joined by dots (every label is shorter than kBufferSize); the domain top is
+  // the part from the label `first` on.
   char joined[kMaxLabels * (kBufferSize + 1)];
-  auto join = [&](int from) {
-    size_t length = 0;
-    for (int i = from; i < n; ++i) {
-      if (i > from) joined[length++] = '.';
-      const size_t label = std::strlen(labels[i]);
-      std::memcpy(joined + length, labels[i], label);
-      length += label;
-    }
-    return length;
-  };
-  size_t top = join(first);
-  while (top > 0 && !IsLetter(static_cast<unsigned char>(joined[top - 1]))) --top;
-  BoundedCopy(domainTop, std::string_view(joined, top), kBufferSize);
-  BoundedCopy(host, std::string_view(joined, join(0)), kBufferSize);
+  size_t length = 0, topStart = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) joined[length++] = '.';
+    if (i == first) topStart = length;
+    const size_t label = std::strlen(labels[i]);
+    std::memcpy(joined + length, labels[i], label);
+    length += label;
+  }
+  size_t top = length - topStart;
+  while (top > 0 && !IsLetter(static_cast<unsigned char>(joined[topStart + top - 1]))) --top;
+  BoundedCopy(domainTop, std::string_view(joined + topStart, top), kBufferSize);
+  BoundedCopy(host, std::string_view(joined, length), kBufferSize);
   std::strcpy(suffix, last);
   if (first > 0) std::strcpy(prefix, labels[0]);
 }
@@ -267,7 +280,8 @@ void DocWords::UrlAnalysis::TakeWholeHost(const char* url, int32_t end) {
 }
 
 bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules) {
-  if (!m_url) m_url = std::make_unique<UrlAnalysis>();
+  // Default-initialised: Reset sets what is read before being written (no 5 KB clearing).
+  if (!m_url) m_url.reset(new UrlAnalysis);
   UrlAnalysis& u = *m_url;
   u.Reset();
   // User part: "user@" before the host, over URL bytes (an escape "%hh" among them).

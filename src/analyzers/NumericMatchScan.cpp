@@ -29,6 +29,13 @@ bool LooksLikeLink(std::string_view run) {
          run.find("www") != std::string_view::npos;
 }
 
+// Most words cannot start a pattern: the callers ask MayStart first, and call TryAt only
+// when it says yes. The slots are all empty between matches (each is emptied as it is
+// handed out), as MatchAt would leave them when it is not called.
+bool MayStart(const NumericMatchScan& scan, const char* p) {
+  return scan.matcher->MayStartWith(static_cast<unsigned char>(*p));
+}
+
 int32_t TryAt(NumericMatchScan& scan, const char* p) {
   const int32_t window = static_cast<int32_t>(scan.end - p);
   const int32_t length = scan.matcher->MatchAt(p, window, scan.slots);
@@ -50,22 +57,34 @@ bool ScanForMatch(NumericMatchScan& scan) {
       return false;
     }
     assert(p < scan.end);
-    int32_t length = TryAt(scan, p);
+    int32_t length = MayStart(scan, p) ? TryAt(scan, p) : 0;
     if (length > 0) {
       scan.position = p + length;
       return true;
     }
     if (ascii::IsAlpha(*p)) {
       const char* q = p;
-      while (q < scan.end && IsLabelByte(*q)) ++q;
+      const char* slash = nullptr;  // the only label byte that is also a word stop byte
+      for (; q < scan.end && IsLabelByte(*q); ++q)
+        if (*q == '/' && slash == nullptr) slash = q;
       const std::string_view run(p, static_cast<size_t>(q - p));
       if (q < scan.end && !IsBlank(*q) && run.size() < kMaxLabelRun && !LooksLikeLink(run)) {
-        length = TryAt(scan, q);
+        length = MayStart(scan, q) ? TryAt(scan, q) : 0;
         if (length > 0) {
           scan.position = q + length;
           return true;
         }
       }
+      // The label run holds no blank: the word skip below would stop at its first '/', or
+      // else go on behind it.
+      if (slash != nullptr) {
+        p = slash + 1;
+        continue;
+      }
+      p = q;
+      while (p < scan.end && !IsBlank(*p))
+        if (kWordStopBytes[static_cast<unsigned char>(*p++)]) break;
+      continue;
     }
     // Skip the rest of the word; the byte at p is passed in any case.
     do {

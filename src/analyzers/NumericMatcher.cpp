@@ -142,12 +142,7 @@ int32_t NumericMatcher::MatchAt(const char* window, int32_t windowLength,
   for (int k = 0; k < kMaxNumericOutputsPerNode; ++k) results[k][0] = '\0';
   if (window == nullptr || windowLength <= 0) return 0;
   const int32_t length = windowLength < kNumericWindow ? windowLength : kNumericWindow;
-  {  // Most words cannot even start a pattern.
-    const unsigned char b = static_cast<unsigned char>(window[0]);
-    const int exact = m_exactIndex[b], cls = m_classIndex[b];
-    if (!m_root.children || !((exact != 0 && m_root.children[exact]) || (cls != 0 && m_root.children[cls])))
-      return 0;
-  }
+  if (!MayStartWith(static_cast<unsigned char>(window[0]))) return 0;  // most words cannot
 
   struct Backtrack {
     const NumericTrieNode* node;

@@ -58,6 +58,14 @@ class NumericMatcher {
   int32_t MatchAt(const char* window, int32_t windowLength,
                   char results[kMaxNumericOutputsPerNode][kNumericResultSize]) const;
 
+  // False when no pattern starts with byte b, so that MatchAt at a window starting with it
+  // returns 0 at once.
+  bool MayStartWith(unsigned char b) const {
+    if (!m_root.children) return false;
+    const int exact = m_exactIndex[b], cls = m_classIndex[b];
+    return (exact != 0 && m_root.children[exact]) || (cls != 0 && m_root.children[cls]);
+  }
+
   uint32_t Flags() const { return m_flags; }
   int SlotCount() const { return m_slotCount; }
   int ClassSlot(unsigned char byte) const { return m_classIndex[byte]; }  // 0 for none

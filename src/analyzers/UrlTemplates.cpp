@@ -7,6 +7,8 @@
 #include "analyzers/UrlTemplates.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +158,8 @@ bool QueryFieldsPresent(const UrlTemplate& tpl, const QrvStringMap& queryMap) {
 struct NameLabels {
   std::vector<std::string> whole;
   std::vector<std::vector<std::string>> names;
+  std::array<std::vector<size_t>, 256> wholeByFirstByte;  // indexes into whole
+  bool anyEmpty = false;    // an empty name is found in every text
   int32_t tableCount = -1;  // the table's size when the labels were taken
 };
 
@@ -182,7 +186,29 @@ void TakeNameLabels(const QrvSimpleHashTable& table) {
         static_cast<NameLabels*>(user)->names.push_back(std::move(pieces));
       },
       &labels);
+  for (std::vector<size_t>& list : labels.wholeByFirstByte) list.clear();
+  labels.anyEmpty = false;
+  for (size_t k = 0; k < labels.whole.size(); ++k) {
+    if (labels.whole[k].empty())
+      labels.anyEmpty = true;
+    else
+      labels.wholeByFirstByte[static_cast<unsigned char>(labels.whole[k][0])].push_back(k);
+  }
   labels.tableCount = table.Count();
+}
+
+// True when one of the whole names stands in text: one pass over the text, comparing only
+// the names that start with the byte at hand.
+bool HoldsAWholeName(std::string_view text, const NameLabels& labels) {
+  if (labels.anyEmpty) return true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t k : labels.wholeByFirstByte[static_cast<unsigned char>(text[i])]) {
+      const std::string& name = labels.whole[k];
+      if (text.size() - i >= name.size() && std::memcmp(text.data() + i, name.data(), name.size()) == 0)
+        return true;
+    }
+  }
+  return false;
 }
 
 // False only when no template can match the URL text (a label of each name is missing).
@@ -192,11 +218,7 @@ bool MayMatchATemplate(const QrvString& urlText, const QrvSimpleHashTable& table
   const std::string_view text(urlText.CStr(), static_cast<size_t>(urlText.Length()));
   const bool plain = std::none_of(text.begin(), text.end(),
                                   [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-  if (plain) {
-    for (const std::string& name : labels.whole)
-      if (text.find(name) != std::string_view::npos) return true;
-    return false;
-  }
+  if (plain) return HoldsAWholeName(text, labels);
   for (const std::vector<std::string>& name : labels.names) {
     bool all = true;
     for (const std::string& label : name) all = all && text.find(label) != std::string_view::npos;

@@ -17,6 +17,19 @@ constexpr int kMinBareRun = 5;        // "a.com": shorter runs are never bare ho
 constexpr int kMinBareInfoRun = 6;    // "a.info"
 constexpr int kMaxReferenceDigits = 3;
 
+// What the decoder writes for a byte that is neither '%', '&', '$' nor a blank: the byte
+// itself when it is a URL byte, else '~'; '\0' for those four, which take the slow path.
+constexpr std::array<char, 256> MakePlainDecoded() {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c == '%' || c == '&' || c == '$' || c == ' ') continue;
+    table[b] = kUrlBytes[c] ? static_cast<char>(c) : '~';
+  }
+  return table;
+}
+constexpr std::array<char, 256> kPlainDecoded = MakePlainDecoded();
+
 
 // Case-insensitive prefix test on a terminated word (never reads past its terminator).
 bool StartsNoCase(const char* word, const char* prefix) {
@@ -107,10 +120,6 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 
 }  // namespace
 
-constexpr std::array<bool, 256> kUrlBytes = MakeByteTable(ascii::IsAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
-
-bool IsUrlByte(unsigned char c) { return kUrlBytes[c]; }
-
 int FindUrlStart(const char* word, bool allowBare) {
   if (word == nullptr) return -1;
   if (StartsNoCase(word, "http"))  // every scheme starts with it
@@ -149,9 +158,10 @@ bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, 
   for (int32_t i = 0; i < len;) {
     assert(o <= i);
     const char plain = src[i];
-    if (plain != '%' && plain != '&' && plain != '$' && plain != ' ') {
+    const char kept = kPlainDecoded[static_cast<unsigned char>(plain)];
+    if (kept != '\0') {
       // Neither an escape, a reference, a marked byte nor a blank: kept or marked as such.
-      dst[o++] = IsUrlByte(static_cast<unsigned char>(plain)) ? plain : '~';
+      dst[o++] = kept;
       ++i;
       continue;
     }

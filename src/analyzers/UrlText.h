@@ -4,8 +4,11 @@
 // conversion); case is ignored only where stated, by ASCII folding. Any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "analyzers/ByteTable.h"
+#include "model/AsciiClass.h"
 #include "model/QrvString.h"
 
 // Longest run of host bytes a bare host may have; a longer run is never a bare host.
@@ -41,4 +44,5 @@ bool LooksLikeHttpUrl(const QrvString& text);
 
 // A URL byte: letter, digit, or one of ~!@#$^&*()-_+=.,:;/?|\'" ('%' is a URL byte only when
 // two hex digits follow it, which the callers check themselves).
-bool IsUrlByte(unsigned char c);
+inline constexpr std::array<bool, 256> kUrlBytes = MakeByteTable(ascii::IsAlnum, "~!@#$^&*()-_+=.,:;/?|\\'\"");
+inline bool IsUrlByte(unsigned char c) { return kUrlBytes[c]; }

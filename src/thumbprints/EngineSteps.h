@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "model/QrvString.h"
 
@@ -43,7 +45,14 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
 void AddNumberAndDomainThumbprints(NumericMatcher* matcher, QrvStringMap& table,
                                    const QrvString* text, const QrvString* html,
                                    const QrvStringVector* links, const QrvString* subject);
-void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name);
+// The candidate keys (name + registered domain, or empty) of link hosts, by host: the text
+// between a link's scheme and its first '/', '?' or '#'. Links repeat their hosts within a
+// text and across the texts of a message, so one cache serves the texts of one message and
+// one name; its keys point into those texts, which must outlive it.
+using HostDomainCache = std::unordered_map<std::string_view, std::string>;
+// Adds name + the registered domain of each http(s) link of text to map; cache may be null.
+void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name,
+                       HostDomainCache* cache = nullptr);
 void ScanPhoneNumbers(const char* text, int32_t length, CandidateMap& map);
 bool LooksLikeTimestamp(const char* digits, int32_t length);
 void TrimDomainValue(QrvString& domain);

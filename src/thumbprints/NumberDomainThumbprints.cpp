@@ -9,11 +9,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "analyzers/ByteTable.h"
 #include "analyzers/DocWords.h"
 #include "analyzers/UrlParts.h"
 #include "model/AsciiClass.h"
@@ -47,19 +49,22 @@ int Number(const char* digits, int pos, int width) {
 // be null). The tokenizer's words do not depend on the family collected, so one pass over
 // the text serves both.
 void CollectCandidates(const QrvString* text, CandidateMap* phones, CandidateMap* domains,
-                       int mode, NumericMatcher* matcher) {
+                       int mode, NumericMatcher* matcher, HostDomainCache& hosts, DocWords& words) {
   if (text == nullptr) return;
-  if (domains != nullptr) CollectUrlDomains(*text, *domains, kDomainPrefix);
+  if (domains != nullptr) CollectUrlDomains(*text, *domains, kDomainPrefix, &hosts);
   if (phones != nullptr) {
     QrvString copy(*text);
     copy.Append("\n");
     ScanPhoneNumbers(copy.CStr(), copy.Length(), *phones);
   }
-  DocWords words(text->CStr(), text->Length(), matcher, mode);
-  words.SkipPlainWords(true);  // only phone, prefixed and domain tokens are read below
+  words.Reset(text->CStr(), text->Length(), matcher, mode);
   char token[kTokenBufferSize];
-  for (int k = words.NextToken(token, sizeof token); k != END_STATE;
-       k = words.NextToken(token, sizeof token)) {
+  for (int k = words.PeekKind(); k != END_STATE; k = words.PeekKind()) {
+    if (k != PHONE_FULL && k != PUBLICWEBHOST_DOMAIN_ENTIRE && k != PREFIXED_TOKEN) {
+      words.NextToken(nullptr, 0);  // a kind not read here: not copied out
+      continue;
+    }
+    words.NextToken(token, sizeof token);
     if (k == PHONE_FULL) {
       if (phones != nullptr) Add(*phones, std::string(kPhonePrefix) + token);
     } else if (k == PUBLICWEBHOST_DOMAIN_ENTIRE) {
@@ -90,6 +95,12 @@ bool LooksLikeTimestamp(const char* digits, int32_t length) {
 
 namespace {
 
+// A letter, a control or an 8-bit byte (not the zero byte): such a run ends a number.
+constexpr bool IsRunClass(unsigned char c) {
+  return c != '\0' && (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F);
+}
+constexpr std::array<bool, 256> kRunBytes = MakeByteTable(IsRunClass, "");
+
 // One pass of the phone scan over a text. A number is a run of digits with what may stand
 // between them; it ends at a letter or a control or 8-bit byte, where it is kept when it
 // looks like a phone number.
@@ -103,7 +114,7 @@ class PhoneScanner {
       const unsigned char c = static_cast<unsigned char>(m_text[i]);
       if (ascii::IsDigit(c)) {
         OnDigit(i, c);
-      } else if (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F) {
+      } else if (IsRunByte(c)) {  // c is not the zero byte here
         OnNumberEnd(i, c);
         // The rest of a run of such bytes changes nothing: the number is closed, the run
         // has its start, and no byte of it follows a digit.
@@ -121,9 +132,7 @@ class PhoneScanner {
   static constexpr int kNotDotted = -1;   // the digits can no longer be a dotted address
   static constexpr int kMaxAddressByte = 255;
 
-  static bool IsRunByte(unsigned char c) {
-    return c != '\0' && (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F);
-  }
+  static bool IsRunByte(unsigned char c) { return kRunBytes[c]; }
 
   bool FollowsDigit(int32_t i) const { return i > 0 && ascii::IsDigit(m_text[i - 1]); }
   bool FollowsLetter(int32_t i) const { return i > 0 && ascii::IsAlpha(m_text[i - 1]); }
@@ -194,13 +203,14 @@ class PhoneScanner {
   // When the run before i starts with a skip text, i plus its length; else -1.
   int32_t SkipTextEnd(int32_t i) const {
     const char* run = m_text + m_runStart;
+    const int32_t left = m_length - m_runStart;
     for (const char* skip : kSkipTexts) {
-      // Every skip text starts with a letter: a first byte that differs from it in more
-      // than case rules the text out before the full comparison.
-      if ((run[0] | 0x20) != (skip[0] | 0x20)) continue;
+      // Every skip text starts with two letters: first bytes that differ from them in more
+      // than case rule the text out before the full comparison.
       const int32_t len = static_cast<int32_t>(std::strlen(skip));
-      if (m_length - m_runStart >= len && strncasecmp(run, skip, static_cast<size_t>(len)) == 0)
-        return i + len;
+      if (left < len || (run[0] | 0x20) != (skip[0] | 0x20) || (run[1] | 0x20) != (skip[1] | 0x20))
+        continue;
+      if (strncasecmp(run, skip, static_cast<size_t>(len)) == 0) return i + len;
     }
     return -1;
   }
@@ -237,25 +247,46 @@ void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
   PhoneScanner(p, length, map).Run();
 }
 
+namespace {
+
+// name + the registered domain of an http(s) link, or empty when it has none.
+std::string DomainKeyOf(std::string_view link, const char* name) {
+  std::unique_ptr<UrlParts> parts =
+      ExtractRegisteredDomain(QrvString(link.data(), static_cast<int32_t>(link.size())));
+  if (parts && parts->domain && !parts->domain->domain.IsEmpty())
+    return std::string(name) + parts->domain->domain.CStr();
+  return std::string();
+}
+
+}  // namespace
+
 // Words are separated by spaces, tabs and line feeds; a word in angle brackets counts
-// without them. Only words starting with "http://" or "https://" are links, so the scan
-// goes from one "http" to the next and looks at the word around it only when the "http"
-// starts it (or follows its opening '<').
-void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name) {
+// without them. Only words starting with "http://" or "https://" are links; each has a ':'
+// right after its "http" or "https", so the scan goes from one ':' to the next (a rare byte
+// in running text) and looks at the word around it only when that "http" starts the word
+// (or follows its opening '<').
+void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name,
+                       HostDomainCache* cache) {
   const std::string_view all(text.CStr(), static_cast<size_t>(text.Length()));
   const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-  std::unordered_map<std::string_view, std::string> domainOfWord;
+  HostDomainCache localCache;
+  HostDomainCache& keyOfHost = cache != nullptr ? *cache : localCache;
   size_t from = 0;
-  for (size_t at = all.find("http"); at != std::string_view::npos; at = all.find("http", from)) {
+  for (size_t colon = all.find(':'); colon != std::string_view::npos; colon = all.find(':', from)) {
+    from = colon + 1;
+    size_t at;
+    if (colon >= 4 && all.compare(colon - 4, 4, "http") == 0)
+      at = colon - 4;
+    else if (colon >= 5 && all.compare(colon - 5, 5, "https") == 0)
+      at = colon - 5;
+    else
+      continue;
     size_t start = at;
     if (at > 0 && !isBlank(all[at - 1])) {
-      if (all[at - 1] != '<' || (at > 1 && !isBlank(all[at - 2]))) {
-        from = at + 1;  // inside a word: not its start
-        continue;
-      }
+      if (all[at - 1] != '<' || (at > 1 && !isBlank(all[at - 2]))) continue;  // inside a word
       start = at - 1;
     }
-    size_t end = at;
+    size_t end = colon;
     while (end < all.size() && !isBlank(all[end])) ++end;
     from = end;
     size_t first = start, last = end;
@@ -265,17 +296,23 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
     }
     const std::string_view word = all.substr(first, last - first);
     if (word.substr(0, 7) != "http://" && word.substr(0, 8) != "https://") continue;
-    // Links repeat within a text: each distinct word is taken apart once.
-    auto known = domainOfWord.find(word);
-    if (known == domainOfWord.end()) {
-      std::unique_ptr<UrlParts> parts =
-          ExtractRegisteredDomain(QrvString(word.data(), static_cast<int32_t>(word.size())));
-      std::string domain;
-      if (parts && parts->domain && !parts->domain->domain.IsEmpty())
-        domain = std::string(name) + parts->domain->domain.CStr();
-      known = domainOfWord.emplace(word, std::move(domain)).first;
+    // The domain depends on the host alone, so each distinct host is taken apart once. A
+    // zero byte in the link ends the text for the string operations of the extraction, so
+    // such a link is taken apart on its own.
+    const std::string_view afterScheme = word.substr(word[4] == 's' ? 8 : 7);
+    if (afterScheme.find('\0') != std::string_view::npos) {
+      const std::string key = DomainKeyOf(word, name);
+      if (!key.empty()) Add(map, key);
+      continue;
     }
-    if (!known->second.empty()) Add(map, known->second);
+    size_t hostEnd = 0;
+    while (hostEnd < afterScheme.size() && afterScheme[hostEnd] != '/' && afterScheme[hostEnd] != '?' &&
+           afterScheme[hostEnd] != '#')
+      ++hostEnd;
+    const std::string_view host = afterScheme.substr(0, hostEnd);
+    auto known = keyOfHost.find(host);
+    if (known == keyOfHost.end()) known = keyOfHost.emplace(host, DomainKeyOf(word, name)).first;
+    if (!known->second.empty()) ++map[known->second];
   }
 }
 
@@ -290,14 +327,18 @@ void AddNumberAndDomainThumbprints(NumericMatcher* matcher, QrvStringMap& table,
                                    const QrvString* text, const QrvString* html,
                                    const QrvStringVector* links, const QrvString* subject) {
   CandidateMap phones, domains;
+  HostDomainCache hosts;
+  // One tokenizer serves every text (Reset keeps its buffers and its memory of URL words).
+  DocWords words(nullptr, 0, matcher, 0);
+  words.SkipPlainWords(true);  // only phone, prefixed and domain tokens are read below
   // Both maps are ordered by their keys, so the order of the texts does not matter.
   if (html != nullptr) {
-    CollectCandidates(html, &phones, &domains, 0, matcher);
+    CollectCandidates(html, &phones, &domains, 0, matcher, hosts, words);
     for (int32_t i = 0; links != nullptr && i < links->Count(); ++i)
-      CollectCandidates(links->At(i), nullptr, &domains, 1, matcher);
+      CollectCandidates(links->At(i), nullptr, &domains, 1, matcher, hosts, words);
   }
-  CollectCandidates(text, &phones, &domains, 0, matcher);
-  CollectCandidates(subject, &phones, &domains, 0, matcher);
+  CollectCandidates(text, &phones, &domains, 0, matcher, hosts, words);
+  CollectCandidates(subject, &phones, &domains, 0, matcher, hosts, words);
 
   auto emit = [&table](const char* family, const QrvString& clear, int index) {
     QrvString obscured;

@@ -2,6 +2,8 @@
 // when a text gave neither a language nor a script key, of all its non-blank characters
 // ("TTraw", "HTraw").
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "model/Utf8Sequence.h"
 #include "thumbprints/EngineSteps.h"
@@ -37,13 +39,19 @@ bool InScript(int script, uint32_t c) {
 const char* ScriptCode(int index) { return index >= 0 && index < kScriptCount ? kScriptCodes[index] : ""; }
 
 void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
-  // Characters that go to a part one after the other are appended as one run.
+  // Characters that go to a part one after the other are appended as one run; the runs of
+  // a part are gathered first (a part never holds more than the text) and handed to it at
+  // the end in one piece.
   constexpr int kParts = kScriptCount + 1;
   int32_t runStart[kParts];
   for (int32_t& start : runStart) start = -1;
+  std::unique_ptr<char[]> gathered[kParts];
+  int32_t gatheredLength[kParts] = {};
   auto flush = [&](int k, int32_t end) {
     if (runStart[k] < 0) return;
-    parts[k].Append(text + runStart[k], end - runStart[k]);
+    if (!gathered[k]) gathered[k].reset(new char[static_cast<size_t>(length)]);
+    std::memcpy(gathered[k].get() + gatheredLength[k], text + runStart[k], static_cast<size_t>(end - runStart[k]));
+    gatheredLength[k] += end - runStart[k];
     runStart[k] = -1;
   };
   auto take = [&](int k, bool included, int32_t at) {
@@ -95,7 +103,10 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
     }
     i += len;
   }
-  for (int k = 0; k < kParts; ++k) flush(k, i);
+  for (int k = 0; k < kParts; ++k) {
+    flush(k, i);
+    if (gatheredLength[k] > 0) parts[k].Append(gathered[k].get(), gatheredLength[k]);
+  }
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // and the framed block of a plain text (the part between separator lines, such as a mail
 // wrapped in "-----" lines by a forwarding tool), which replaces the text when found.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,13 +35,38 @@ int SeparatorIndex(char c) {
 }
 
 
+constexpr int32_t kShaBatch = 2048;           // words reach SHA-1 in batches of this many bytes
+
+// One language's words: their digest (fed in batches, which gives the same digest as word
+// by word), their letters and the first distinct ones.
 struct Accumulator {
   QrvSha1 sha;
   int32_t letters = 0;
   std::vector<std::string> distinct;
+  char pending[kShaBatch];
+  int32_t pendingLength = 0;
+
+  void AddWord(const char* word, int32_t length) {
+    if (pendingLength + length > kShaBatch) Flush();
+    std::memcpy(pending + pendingLength, word, static_cast<size_t>(length));
+    pendingLength += length;
+  }
+  void Flush() {
+    sha.Update(pending, pendingLength);
+    pendingLength = 0;
+  }
 };
 
 constexpr const char* kLanguageCodes[3] = {"en", "de", "es"};
+
+// An ASCII letter in lower case, '\0' for every other byte.
+constexpr std::array<char, 256> MakeLowerLetters() {
+  std::array<char, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<char>(c | 0x20);
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<char>(c);
+  return table;
+}
+constexpr std::array<char, 256> kLowerLetters = MakeLowerLetters();
 
 }  // namespace
 
@@ -54,8 +80,14 @@ uint32_t LanguageWordTable::Lookup(const char* word) const {
   for (uint32_t i = hash & rowMask;; i = (i + 1) & rowMask) {
     const uint32_t entry = kWordSlots[i][1];
     if (entry == 0) return 0;
-    if (kWordSlots[i][0] == hash && std::strcmp(kWordText + (entry >> 3), word) == 0)
-      return entry & kMaskBits;
+    if (kWordSlots[i][0] != hash) continue;
+    const char* listed = kWordText + (entry >> 3);
+    const char* p = word;
+    while (*listed != '\0' && *listed == *p) {
+      ++listed;
+      ++p;
+    }
+    if (*listed == *p) return entry & kMaskBits;
   }
 }
 
@@ -118,10 +150,9 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
   char word[kMaxWordLetters + 1];
   int32_t letters = 0;
   for (int32_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const bool isLetter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (isLetter) {
-      if (letters < kMaxWordLetters) word[letters] = static_cast<char>(c | 0x20);
+    const char lower = kLowerLetters[static_cast<unsigned char>(text[i])];
+    if (lower != '\0') {
+      if (letters < kMaxWordLetters) word[letters] = lower;
       ++letters;
       continue;
     }
@@ -131,7 +162,7 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
       for (int lang = 0; lang < 3; ++lang) {
         if ((mask & (1u << lang)) == 0) continue;
         Accumulator& a = acc[lang];
-        a.sha.Update(word, letters);
+        a.AddWord(word, letters);
         a.letters += letters;
         if (static_cast<int>(a.distinct.size()) < kDistinctWords &&
             std::find(a.distinct.begin(), a.distinct.end(), word) == a.distinct.end())
@@ -146,6 +177,7 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
       continue;
     QrvString key(prefix);
     key.Append(kLanguageCodes[lang]);
+    a.Flush();
     QrvString value = ThumbprintDigestFinal(a.sha);
     table.Set(key.CStr(), value.CStr());
   }

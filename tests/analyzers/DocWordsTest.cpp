@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,6 +242,122 @@ TEST(DocWordsTest, SkippingPlainWordsKeepsEveryOtherToken) {
       EXPECT_EQ(others(skipped), others(all));
       EXPECT_LE(skipped.size(), all.size());
     }
+}
+
+// Texts of 1 KB or more remember the tokens of their URL and address words. Each repetition
+// of a block of such words must come out exactly as the block does alone (a short text,
+// analysed word by word): with a comment marker queued before a word, a word that fills the
+// queue, a nested URL, template outputs, and in both modes and skip settings.
+TEST(DocWordsTest, RepeatedWordsOfALongTextComeOutAsTheFirstTime) {
+  LoadUrlTemplates(QrvString(""));  // the built-in templates
+  std::string fullQueue = "http://www.example.com";
+  for (int i = 0; i < 120; ++i) fullQueue += "/p" + std::to_string(i);
+  const std::string block =
+      "see http://jo%41e@www.example.com:8080/a/b?x=1 and http://u%41@rds.yahoo.com/r?u=1 "
+      "mailto:ann@example.com cid:part1 href='www.example.biz' 10.1.2.3 bob@mail.example.org "
+      "!--> www.example.info/x http://www.redirect.com/go?url=http://other.example.org/page " +
+      fullQueue + " http://8.8.8.8/x www.joe@example.net regards everyone\n";
+  ASSERT_LT(block.size(), 1024u);
+  std::string text;
+  int copies = 0;
+  for (; text.size() < 3000; ++copies) text += block;
+  for (int mode : {0, 1})
+    for (bool skip : {false, true}) {
+      SCOPED_TRACE(std::to_string(mode) + (skip ? " skip" : ""));
+      const Tokens once = Tokenize(block, mode, nullptr, 191, skip);
+      Tokens expected;
+      for (int i = 0; i < copies; ++i) expected.insert(expected.end(), once.begin(), once.end());
+      EXPECT_EQ(Tokenize(text, mode, nullptr, 191, skip), expected);
+    }
+
+  // Blocks of the same words in drawn orders: a word's tokens do not depend on its
+  // neighbours, whether it is met first or again.
+  const std::vector<std::string> vocabulary = {
+      "http://jo%41e@www.example.com:8080/a/b?x=1", "http://u%41@rds.yahoo.com/r?u=1",
+      "mailto:ann@example.com", "cid:part1", "href='www.example.biz'", "10.1.2.3",
+      "bob@mail.example.org", "!-->", "www.example.info/x", "http://8.8.8.8/x",
+      "http://www.redirect.com/go?url=http://other.example.org/page", "www.joe@example.net",
+      "getElementById", "don't-Stop", "$5", "F R E E", "example.com", "a.b", "x:y", "@home",
+      "http://www.google.com/search?q=a+b", "https://login.example.co.uk/", fullQueue};
+  std::mt19937 draw(18);
+  std::string drawn;
+  Tokens expected;
+  while (drawn.size() < 8000) {
+    std::string next;
+    for (int n = 0; n < 8; ++n) next += vocabulary[draw() % vocabulary.size()] + " ";
+    next += "regards everyone\n";
+    const Tokens alone = Tokenize(next, 0, nullptr, 191, false);
+    expected.insert(expected.end(), alone.begin(), alone.end());
+    drawn += next;
+  }
+  EXPECT_EQ(Tokenize(drawn, 0, nullptr, 191, false), expected);
+}
+
+// The template outputs of one text stop at kMaxTemplateOutputs also when the same link
+// repeats and its tokens are remembered.
+TEST(DocWordsTest, TemplateLimitHoldsForRepeatedLinks) {
+  LoadUrlTemplates(QrvString(""));
+  const std::string link = "http://rds.yahoo.com/r?u=1";
+  const Tokens once = Tokenize(link);
+  std::string text;
+  const int copies = 150;
+  for (int i = 0; i < copies; ++i) text += link + " ";
+  Tokens expected;
+  int outputs = 0;
+  for (int i = 0; i < copies; ++i)
+    for (const auto& t : once) {
+      if (t.first == PUBLICWEBHOST_DOMAIN_ENTIRE && outputs++ >= kMaxTemplateOutputs) continue;
+      expected.push_back(t);
+    }
+  ASSERT_GT(outputs, kMaxTemplateOutputs);  // the link gives template outputs at all
+  EXPECT_EQ(Tokenize(text), expected);
+}
+
+// Reset starts over as a new tokenizer would: the template limit counts from zero again,
+// and what was remembered from the earlier text changes no token of the next one.
+TEST(DocWordsTest, ResetStartsOver) {
+  LoadUrlTemplates(QrvString(""));
+  std::string first;
+  for (int i = 0; i < 150; ++i) first += "http://rds.yahoo.com/r?u=1 www.example.com/x ";
+  const std::string second = first.substr(0, 1200) + " http://www.example.com:8080/y";
+  const std::string third = "call http://rds.yahoo.com/r?u=1 now";
+  DocWords words(first.data(), static_cast<int32_t>(first.size()), nullptr, 0);
+  char buffer[191];
+  while (words.NextToken(buffer, sizeof buffer) != END_STATE) {
+  }
+  for (const std::string* next : std::vector<const std::string*>{&second, &third, &first}) {
+    words.Reset(next->data(), static_cast<int32_t>(next->size()), nullptr, 1);
+    Tokens tokens;
+    for (int kind = words.NextToken(buffer, sizeof buffer); kind != END_STATE;
+         kind = words.NextToken(buffer, sizeof buffer))
+      tokens.emplace_back(kind, buffer);
+    EXPECT_EQ(tokens, Tokenize(*next, 1)) << next->substr(0, 40);
+  }
+}
+
+// PeekKind tells the kind NextToken hands out next without taking it; a token passed over
+// with a null buffer is gone all the same, and the end stays the end.
+TEST(DocWordsTest, PeekKindShowsTheNextTokenWithoutTakingIt) {
+  const std::string text = "call 1 415 555 1234 or see http://www.example.com:8080/a?b=c getElementById";
+  const Tokens all = Tokenize(text);
+  ASSERT_GE(all.size(), 4u);
+  DocWords words(text.data(), static_cast<int32_t>(text.size()), nullptr, 0);
+  char buffer[191];
+  Tokens kept;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const int kind = words.PeekKind();
+    ASSERT_EQ(kind, all[i].first) << i;
+    EXPECT_EQ(words.PeekKind(), kind);  // peeking twice takes nothing
+    if (i % 2 == 0) {
+      EXPECT_EQ(words.NextToken(buffer, sizeof buffer), kind);
+      kept.emplace_back(kind, buffer);
+    } else {
+      EXPECT_EQ(words.NextToken(nullptr, 0), kind);
+    }
+  }
+  EXPECT_EQ(words.PeekKind(), END_STATE);
+  EXPECT_EQ(words.NextToken(buffer, sizeof buffer), END_STATE);
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], all[2 * i]);
 }
 
 }  // namespace

@@ -193,6 +193,37 @@ TEST(MessageThumbprintsTest, LinkWordsOfAText) {
   }
 }
 
+// One host cache serves every text of a message: the counts are those of each link taken
+// apart on its own, also for a link whose host holds a zero byte (the string operations
+// of the extraction stop there, so it may not share the result of a host it starts like).
+TEST(MessageThumbprintsTest, LinkDomainsWithOneCacheForSeveralTexts) {
+  using Counts = std::vector<std::pair<std::string, int>>;
+  const std::string zeroHost("http://www.example.com\0.example.net/x", 37);
+  const std::vector<std::string> texts = {
+      "http://www.example.com/a <https://shop.example.org/b> http://www.example.com:80/c",
+      "http://www.example.com/d " + zeroHost + " http://WWW.Example.COM/e",
+      zeroHost + " http://www.example.com/f?g#h http://www.example.com?x http://10.1.2.3/ http://8.8.8.8/",
+  };
+  std::vector<QrvString> kept;  // the cache's keys point into the texts: they outlive it
+  for (const std::string& text : texts) kept.emplace_back(text.data(), static_cast<int32_t>(text.size()));
+  engine::CandidateMap shared, separate;
+  engine::HostDomainCache cache;
+  for (size_t t = 0; t < texts.size(); ++t) {
+    const std::string& text = texts[t];
+    engine::CollectUrlDomains(kept[t], shared, "D_", &cache);
+    size_t from = 0;
+    while (from < text.size()) {  // every blank-separated word on its own
+      size_t end = text.find(' ', from);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(from, end - from);
+      engine::CollectUrlDomains(QrvString(word.data(), static_cast<int32_t>(word.size())), separate, "D_");
+      from = end + 1;
+    }
+  }
+  EXPECT_EQ(Counts(shared.begin(), shared.end()), Counts(separate.begin(), separate.end()));
+  EXPECT_GE(shared["D_example.com"], 6);
+}
+
 TEST(MessageThumbprintsTest, SkipTextAtTheEndNeverReadsPast) {
   engine::CandidateMap map;
   const char text[] = {'D', 'a', 't', 'e', ':'};  // no terminator, no space
