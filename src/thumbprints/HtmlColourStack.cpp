@@ -1,24 +1,19 @@
-// The colour stack: entries in a ColorStack vector, an index of positions by name.
+// The colour stack: entries in a vector, each linked to the entry of its name below it,
+// and an open-addressing index from a name to its nearest entry.
 #include "thumbprints/HtmlColourStack.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string_view>
 
-#include "thumbprints/HtmlColours.h"
 
 namespace {
 
-struct ColourEntry {
-  char name[kMaxStackName + 1];
-  uint32_t fg;
-  uint32_t bg;
-};
-
-void FreeEntry(void* entry) { delete static_cast<ColourEntry*>(entry); }
+constexpr size_t kFirstSlots = 64;  // the index's first size; it doubles at half load
+constexpr size_t kNoSlot = static_cast<size_t>(-1);
 
 constexpr const char* kBlockElements[] = {
     "table", "td",       "th",     "tr",       "tfoot",    "thead",    "tbody", "blockquote",
@@ -27,7 +22,8 @@ constexpr const char* kBlockElements[] = {
     "html",  "head",     "li",     "link",     "menu",     "noframes", "noscript",
     "object", "ol",      "textarea", "ul"};
 
-// The names sorted once at compile time: a lookup is a binary search.
+// The names sorted once at compile time: a lookup is a binary search, made once for each
+// name a run pushes (the index keeps the answer).
 constexpr auto kBlockSorted = [] {
   std::array<std::string_view, std::size(kBlockElements)> sorted{};
   for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = kBlockElements[i];
@@ -35,68 +31,125 @@ constexpr auto kBlockSorted = [] {
   return sorted;
 }();
 
+static_assert(kMaxStackName + 1 == 16, "a key is two 64-bit words");
+
+uint64_t Word(const char* bytes) {
+  uint64_t w;
+  std::memcpy(&w, bytes, sizeof w);
+  return w;
+}
+
+// The high half of a 64-bit product depends on every byte of the key.
+size_t HashKey(const char* key) {
+  const uint64_t h = (Word(key) ^ (Word(key + 8) * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32);
+}
+
+bool SameKey(const char* a, const char* b) { return Word(a) == Word(b) && Word(a + 8) == Word(b + 8); }
+
 }  // namespace
 
-HtmlColourStack::HtmlColourStack() : m_entries(FreeEntry) {}
+HtmlColourStack::HtmlColourStack() = default;
 
 void HtmlColourStack::Clear() {
-  m_entries.DeleteAll();
-  m_positions.clear();
-}
-
-uint32_t HtmlColourStack::TopForeground() const {
-  const int32_t n = m_entries.Count();
-  return n == 0 ? kDefaultForeground : static_cast<const ColourEntry*>(m_entries.At(n - 1))->fg;
-}
-
-uint32_t HtmlColourStack::TopBackground() const {
-  const int32_t n = m_entries.Count();
-  return n == 0 ? kDefaultBackground : static_cast<const ColourEntry*>(m_entries.At(n - 1))->bg;
+  m_entries.clear();
+  for (Slot& slot : m_slots) slot.used = false;
+  m_slotsUsed = 0;
 }
 
 const char* HtmlColourStack::NameAt(int32_t i) const {
-  const auto* e = static_cast<const ColourEntry*>(m_entries.At(i));
-  return e == nullptr ? "" : e->name;
+  return i < 0 || i >= Depth() ? "" : m_entries[static_cast<size_t>(i)].key.name;
 }
 
-void HtmlColourStack::Push(const char* name, uint32_t fg, uint32_t bg) {
-  auto* e = new ColourEntry{};
-  std::strncpy(e->name, name, kMaxStackName);
-  e->fg = fg;
-  e->bg = bg;
-  const int32_t at = m_entries.Count();
-  if (!m_entries.Push(e)) {
-    // The vector lost its slots: start over from an empty stack rather than a stale index.
-    delete e;
+inline bool HtmlColourStack::MakeKey(std::string_view name, Key* key) {
+  *key = Key{};
+  const size_t n = std::min(name.size(), static_cast<size_t>(kMaxStackName));
+  for (size_t i = 0; i < n; ++i) key->name[i] = name[i];  // names are short: no call
+  return n == name.size();
+}
+
+inline size_t HtmlColourStack::Probe(const Key& key) const {
+  const size_t mask = m_slots.size() - 1;
+  for (size_t at = HashKey(key.name) & mask;; at = (at + 1) & mask) {
+    const Slot& slot = m_slots[at];
+    if (!slot.used || SameKey(slot.key.name, key.name)) return at;
+  }
+}
+
+bool HtmlColourStack::GrowIndex() {
+  std::vector<Slot> old;
+  try {
+    old.assign(m_slots.empty() ? kFirstSlots : m_slots.size() * 2, Slot{});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  old.swap(m_slots);
+  for (const Slot& slot : old) {
+    if (slot.used) m_slots[Probe(slot.key)] = slot;
+  }
+  return true;
+}
+
+size_t HtmlColourStack::SlotFor(const Key& key) {
+  if (2 * (m_slotsUsed + 1) > m_slots.size() && !GrowIndex()) return kNoSlot;
+  const size_t at = Probe(key);
+  Slot& slot = m_slots[at];
+  if (!slot.used) {
+    slot.key = key;
+    slot.nearest = -1;
+    slot.used = true;
+    slot.block = IsBlockElement(key.name);
+    ++m_slotsUsed;
+  }
+  return at;
+}
+
+void HtmlColourStack::Push(std::string_view name, uint32_t fg, uint32_t bg) {
+  Entry e{};
+  MakeKey(name, &e.key);  // a longer name is kept cut
+  const size_t at = SlotFor(e.key);
+  if (at == kNoSlot || m_entries.size() >= static_cast<size_t>(INT32_MAX)) {
+    // No room left: start over from an empty stack rather than from a stale index.
     Clear();
     return;
   }
-  m_positions[e->name].push_back(at);
+  Slot& slot = m_slots[at];
+  e.fg = fg;
+  e.bg = bg;
+  e.below = slot.nearest;
+  e.block = slot.block;
+  try {
+    m_entries.push_back(e);
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return;
+  }
+  slot.nearest = Depth() - 1;
 }
 
-int32_t HtmlColourStack::FindNearest(const char* name) const {
-  auto it = m_positions.find(name);
-  return it == m_positions.end() || it->second.empty() ? -1 : it->second.back();
+int32_t HtmlColourStack::FindNearest(std::string_view name) const {
+  Key key;
+  if (!MakeKey(name, &key) || m_slots.empty()) return -1;
+  const Slot& slot = m_slots[Probe(key)];
+  return slot.used ? slot.nearest : -1;
 }
 
 void HtmlColourStack::PopTo(int32_t index) {
   if (index < 0) return;
-  for (int32_t i = m_entries.Count() - 1; i >= index; --i) {
-    // A name whose last entry goes keeps its (empty) list: the next element of that name
-    // reuses it instead of allocating again.
-    auto it = m_positions.find(NameAt(i));
-    if (it != m_positions.end() && !it->second.empty()) it->second.pop_back();
-    m_entries.RemoveRange(i, 1);
+  while (Depth() > index) {
+    const Entry& top = m_entries.back();
+    // The top entry is the nearest of its name: the one below it becomes so.
+    m_slots[Probe(top.key)].nearest = top.below;
+    m_entries.pop_back();
   }
 }
 
-void HtmlColourStack::PopTop() { PopTo(m_entries.Count() - 1); }
+void HtmlColourStack::PopTop() { PopTo(Depth() - 1); }
 
-void HtmlColourStack::PopBackTo(const char* name) { PopTo(FindNearest(name)); }
+void HtmlColourStack::PopBackTo(std::string_view name) { PopTo(FindNearest(name)); }
 
 void HtmlColourStack::PopParagraph() {
-  const int32_t n = m_entries.Count();
-  if (n > 0 && !IsBlockElement(NameAt(n - 1))) PopTop();
+  if (!m_entries.empty() && !m_entries.back().block) PopTop();
 }
 
 bool HtmlColourStack::IsBlockElement(const char* name) const {

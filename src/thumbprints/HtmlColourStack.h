@@ -4,17 +4,17 @@
 // Every tag that is not a closing tag is pushed (void elements such as br or img too), so
 // a hostile document can make the stack as deep as it has tags. Closing tags pop back to
 // the nearest entry of their name; to keep that from scanning the whole stack for every
-// closing tag, the positions of each name are indexed, so every operation is constant
-// time apart from the entries it removes (each entry is removed at most once).
+// closing tag, each entry links to the entry of its name below it and a name index holds
+// the nearest entry of each name, so every operation is constant time apart from the
+// entries it removes (each entry is removed at most once).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
-#include "model/QrvHashTable.h"
-#include "model/QrvVector.h"
+#include "thumbprints/HtmlColours.h"
 
 constexpr int kMaxStackName = 15;  // bytes of an element name kept on the stack
 
@@ -25,30 +25,56 @@ class HtmlColourStack {
   HtmlColourStack& operator=(const HtmlColourStack&) = delete;
 
   void Clear();
-  int32_t Depth() const { return m_entries.Count(); }
+  int32_t Depth() const { return static_cast<int32_t>(m_entries.size()); }
   // Colours of the top entry; black on white for an empty stack.
-  uint32_t TopForeground() const;
-  uint32_t TopBackground() const;
+  uint32_t TopForeground() const { return m_entries.empty() ? kDefaultForeground : m_entries.back().fg; }
+  uint32_t TopBackground() const { return m_entries.empty() ? kDefaultBackground : m_entries.back().bg; }
   // Name of entry i (0 is the bottom), or "" outside the stack.
   const char* NameAt(int32_t i) const;
 
-  // Pushes {name (cut to kMaxStackName bytes), fg, bg}. Names are compared as stored:
-  // the renderer gives them in lower case.
-  void Push(const char* name, uint32_t fg, uint32_t bg);
+  // Pushes {name (cut to kMaxStackName bytes), fg, bg}. Names hold no zero byte and are
+  // compared as stored: the renderer gives them in lower case.
+  void Push(std::string_view name, uint32_t fg, uint32_t bg);
   void PopTop();
   // Index of the nearest (topmost) entry of the name, or -1.
-  int32_t FindNearest(const char* name) const;
+  int32_t FindNearest(std::string_view name) const;
   // Removes entry index and every entry above it.
   void PopTo(int32_t index);
   // Removes the nearest entry of the name and all above; nothing when there is none.
-  void PopBackTo(const char* name);
+  void PopBackTo(std::string_view name);
   // The paragraph rule: removes the top entry unless it is a block element.
   void PopParagraph();
   bool IsBlockElement(const char* name) const;
 
  private:
-  ColorStack m_entries;         // owns the entries, bottom first
-  // Positions of the entries of each name, ascending; the last one is the nearest. Every
-  // name pushed since the last Clear keeps its list, empty or not.
-  std::unordered_map<std::string, std::vector<int32_t>> m_positions;
+  // A name zero-padded to its full size: names compare and hash as two 64-bit words.
+  struct Key {
+    char name[kMaxStackName + 1];
+  };
+  struct Entry {
+    Key key;
+    uint32_t fg;
+    uint32_t bg;
+    int32_t below;  // the next entry of the same name further down, or -1
+    bool block;
+  };
+  // One slot per name pushed since the last Clear (a name keeps its slot when its last
+  // entry goes); open addressing in a table of a power-of-two size.
+  struct Slot {
+    Key key;
+    int32_t nearest;  // topmost entry of the name, or -1
+    bool used;
+    bool block;
+  };
+  // The key of the name cut to kMaxStackName bytes; false when the name is longer.
+  static bool MakeKey(std::string_view name, Key* key);
+  // The slot of the key, or the free slot where it goes.
+  size_t Probe(const Key& key) const;
+  // The slot of the key, made when it has none; SIZE_MAX when the index cannot grow.
+  size_t SlotFor(const Key& key);
+  bool GrowIndex();
+
+  std::vector<Entry> m_entries;  // bottom first
+  std::vector<Slot> m_slots;
+  size_t m_slotsUsed = 0;
 };

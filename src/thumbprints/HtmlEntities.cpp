@@ -1,8 +1,12 @@
 // Character references: numbers, the handful of markup names and the Latin-1 names.
 #include "thumbprints/HtmlEntities.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -25,6 +29,22 @@ constexpr const char* kLatin1Names[] = {
     "uuml",   "yacute", "thorn",  "yuml"};
 static_assert(sizeof(kLatin1Names) / sizeof(kLatin1Names[0]) == 94);
 constexpr uint32_t kLatin1First = 0xA2;
+
+// The names sorted once at compile time, each with its code point: a lookup is a binary
+// search. Equal names stay in code-point order, so a name found is its first in the list.
+struct Latin1Name {
+  std::string_view name;
+  uint32_t codePoint;
+};
+constexpr auto kLatin1Sorted = [] {
+  std::array<Latin1Name, std::size(kLatin1Names)> sorted{};
+  for (size_t j = 0; j < sorted.size(); ++j)
+    sorted[j] = {kLatin1Names[j], kLatin1First + static_cast<uint32_t>(j)};
+  std::sort(sorted.begin(), sorted.end(), [](const Latin1Name& a, const Latin1Name& b) {
+    return a.name != b.name ? a.name < b.name : a.codePoint < b.codePoint;
+  });
+  return sorted;
+}();
 
 int32_t Put(char* out, const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
@@ -94,17 +114,17 @@ int32_t DecodeNumber(int32_t v, char* out) {
 int32_t DecodeHtmlEntity(const char* name, int32_t length, char* out) {
   if (name == nullptr || length <= 0 || length > kMaxEntityName) return 0;
   if (name[0] == '#') return DecodeNumber(NumericValue(name, length), out);
-  char key[kMaxEntityName + 1];
-  std::memcpy(key, name, static_cast<size_t>(length));
-  key[length] = '\0';
-  if (std::strcmp(key, "lt") == 0) return Put(out, "<");
-  if (std::strcmp(key, "gt") == 0) return Put(out, ">");
-  if (std::strcmp(key, "quot") == 0) return Put(out, "\"");
-  if (std::strcmp(key, "amp") == 0) return Put(out, "&");
-  if (std::strcmp(key, "nbsp") == 0) return Put(out, " ");
-  if (std::strcmp(key, "copy") == 0) return Put(out, "(c)");
-  if (std::strcmp(key, "reg") == 0) return Put(out, "(R)");
-  for (uint32_t j = 0; j < sizeof(kLatin1Names) / sizeof(kLatin1Names[0]); ++j)
-    if (std::strcmp(key, kLatin1Names[j]) == 0) return PutUtf8(out, kLatin1First + j);
+  std::string_view key(name, static_cast<size_t>(length));
+  key = key.substr(0, key.find('\0'));  // a name is a C string
+  if (key == "lt") return Put(out, "<");
+  if (key == "gt") return Put(out, ">");
+  if (key == "quot") return Put(out, "\"");
+  if (key == "amp") return Put(out, "&");
+  if (key == "nbsp") return Put(out, " ");
+  if (key == "copy") return Put(out, "(c)");
+  if (key == "reg") return Put(out, "(R)");
+  const auto* it = std::lower_bound(kLatin1Sorted.begin(), kLatin1Sorted.end(), key,
+                                    [](const Latin1Name& e, std::string_view k) { return e.name < k; });
+  if (it != kLatin1Sorted.end() && it->name == key) return PutUtf8(out, it->codePoint);
   return 0;
 }

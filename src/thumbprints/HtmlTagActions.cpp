@@ -1,11 +1,14 @@
 // What the renderer does when an element name or a whole tag has been read: line breaks
 // and context flags by element name, and the items recorded from the attributes.
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "analyzers/UrlText.h"
 #include "model/AsciiClass.h"
+#include "thumbprints/HtmlTextBytes.h"
 #include "thumbprints/HtmlTextRenderer.h"
 
 namespace {
@@ -13,36 +16,94 @@ namespace {
 constexpr int kRuleDashes = 63;  // a horizontal rule renders as this many '-'
 constexpr const char kButtonJump[] = "onclick=\"location.href=unescape(";
 
-unsigned char Normalise(unsigned char c) { return ascii::IsCBlank(c) ? ' ' : ascii::ToLower(c); }
+// A row table indexed by its keys: a lookup probes a few slots from the key's hash instead
+// of comparing the key with every row. Built once, on the first lookup; read-only after.
+class RowIndex {
+ public:
+  template <class Row>
+  RowIndex(const Row* rows, size_t count, std::string_view (*keyOf)(const Row&)) {
+    m_rows.fill(-1);
+    for (size_t i = 0; i < count; ++i) {
+      const std::string_view key = keyOf(rows[i]);
+      size_t at = Hash(key);
+      while (m_rows[at] >= 0) at = (at + 1) % kSlots;
+      m_rows[at] = static_cast<int>(i);
+      m_keys[at] = key;
+    }
+  }
+  // The row of the key, or -1.
+  int Find(std::string_view key) const {
+    if (key.empty()) return -1;
+    for (size_t at = Hash(key); m_rows[at] >= 0; at = (at + 1) % kSlots) {
+      if (m_keys[at] == key) return m_rows[at];
+    }
+    return -1;
+  }
 
-bool StartsWith(const char* text, int32_t length, std::string_view prefix) {
-  return static_cast<size_t>(length) >= prefix.size() && std::memcmp(text, prefix.data(), prefix.size()) == 0;
+ private:
+  static constexpr size_t kSlots = 64;  // more than twice the rows of either table
+  static size_t Hash(std::string_view key) {
+    if (key.empty()) return 0;
+    const auto first = static_cast<unsigned char>(key.front());
+    const auto last = static_cast<unsigned char>(key.back());
+    return (key.size() * 31 + first * 7 + last) % kSlots;
+  }
+  std::array<int, kSlots> m_rows{};
+  std::array<std::string_view, kSlots> m_keys{};
+};
+
+// The element name that a tag text given to the attribute rows starts with: the bytes
+// before its first space, when that comes early enough to end a row's key.
+constexpr size_t kLongestTagStart = 7;  // "button ", "iframe ", "ilayer ", "select "
+std::string_view TagStartName(const char* tag, int32_t length) {
+  const size_t n = static_cast<size_t>(length) < kLongestTagStart ? static_cast<size_t>(length) : kLongestTagStart;
+  const void* space = std::memchr(tag, ' ', n);
+  return space == nullptr ? std::string_view() : std::string_view(tag, static_cast<const char*>(space) - tag);
 }
 
 // The end of a value in tag[0, length): the first byte from first on that closes it (the
 // quote, or for an unquoted value a blank or '>') or a NUL; -1 when the buffer ends first.
 // Callers pass the byte after the value's first one, so that byte never ends it.
 int32_t ValueEnd(const char* tag, int32_t length, int32_t first, char quote) {
+  if (first >= length) return -1;
+  if (quote != 0) {
+    const auto n = static_cast<size_t>(length - first);
+    const void* closing = std::memchr(tag + first, quote, n);
+    const size_t end = closing == nullptr ? n : static_cast<size_t>(static_cast<const char*>(closing) - (tag + first));
+    const void* zero = std::memchr(tag + first, 0, end);
+    if (zero != nullptr) return static_cast<int32_t>(static_cast<const char*>(zero) - tag);
+    return closing == nullptr ? -1 : first + static_cast<int32_t>(end);
+  }
   for (int32_t e = first; e < length; ++e) {
     const unsigned char c = static_cast<unsigned char>(tag[e]);
-    if (c == 0) return e;
-    if (quote != 0 ? c == static_cast<unsigned char>(quote) : (ascii::IsCBlank(c) || c == '>')) return e;
+    if (c == 0 || ascii::IsCBlank(c) || c == '>') return e;
   }
   return -1;
 }
 
-int32_t FindValueOnce(char* tag, int32_t length, const char* name, int32_t nameLength) {
-  for (int32_t at = 0; at + 1 + nameLength <= length; ++at) {
-    const char c = tag[at];
+// The value of the first occurrence from position from on that a space or a quote directly
+// precedes and whose value ends inside the tag. Values of later occurrences start later:
+// once a value written one way (unquoted, in '"' or in '\'') finds no end, no later value
+// written that way can, and their search is skipped (a hostile tag of many unended
+// occurrences would otherwise cost its length for each of them).
+int32_t FindValueOnce(char* tag, int32_t length, std::string_view name, size_t from) {
+  const std::string_view text(tag, static_cast<size_t>(length));
+  bool endless[3] = {false, false, false};  // by quote: none, '"', '\''
+  for (size_t p = text.find(name, from); p != std::string_view::npos; p = text.find(name, p + 1)) {
+    const char c = tag[p - 1];
     if (c != ' ' && c != '"' && c != '\'') continue;
-    if (std::memcmp(tag + at + 1, name, static_cast<size_t>(nameLength)) != 0) continue;
-    int32_t v = at + 1 + nameLength;
+    auto v = static_cast<int32_t>(p + name.size());
     while (v < length && tag[v] == ' ') ++v;
     if (v >= length) continue;
     const char quote = (tag[v] == '"' || tag[v] == '\'') ? tag[v] : 0;
+    bool& noEnd = endless[quote == 0 ? 0 : quote == '"' ? 1 : 2];
+    if (noEnd) continue;
     const int32_t start = quote != 0 ? v + 1 : v;
     const int32_t end = ValueEnd(tag, length, start + 1, quote);
-    if (end < 0) continue;
+    if (end < 0) {
+      noEnd = true;
+      continue;
+    }
     tag[end] = '\0';
     return start;
   }
@@ -53,11 +114,16 @@ int32_t FindValueOnce(char* tag, int32_t length, const char* name, int32_t nameL
 
 int32_t FindAttributeValue(char* tag, int32_t length, const char* name) {
   if (tag == nullptr || name == nullptr || length <= 0) return -1;
-  auto nameLength = static_cast<int32_t>(std::strlen(name));
-  if (nameLength == 0) return -1;
-  int32_t at = FindValueOnce(tag, length, name, nameLength);
-  if (at < 0 && name[nameLength - 1] == '=' && nameLength > 1)
-    at = FindValueOnce(tag, length, name, nameLength - 1);
+  const std::string_view full(name);
+  if (full.empty()) return -1;
+  const bool orBare = full.size() > 1 && full.back() == '=';
+  const std::string_view bare = orBare ? full.substr(0, full.size() - 1) : full;
+  // Every occurrence of the name holds its bare form, so neither search can find anything
+  // before the first occurrence of that (names start after a byte: position 1 at least).
+  const size_t first = std::string_view(tag, static_cast<size_t>(length)).find(bare, 1);
+  if (first == std::string_view::npos) return -1;
+  int32_t at = FindValueOnce(tag, length, full, first);
+  if (at < 0 && orBare) at = FindValueOnce(tag, length, bare, first);
   return at;
 }
 
@@ -73,7 +139,7 @@ void HtmlTextRenderer::EndElementName(unsigned char terminator) {
   }
   const bool wasStyle = m_tagLength == 5 && std::memcmp(m_tag, "style", 5) == 0;
   ApplyNameRow(m_tag, m_tagLength);
-  if (!wasStyle) AppendTag(Normalise(terminator));
+  if (!wasStyle) AppendTag(html::Normalise(terminator));
 }
 
 // A paragraph or a list starts on a fresh line: one line break, never two.
@@ -133,13 +199,9 @@ const HtmlTextRenderer::NameRow HtmlTextRenderer::kNameRows[] = {
 };
 
 void HtmlTextRenderer::ApplyNameRow(const char* name, int32_t length) {
-  const std::string_view n(name, static_cast<size_t>(length));
-  for (const NameRow& row : kNameRows) {
-    if (row.name == n) {
-      row.apply(*this);
-      return;
-    }
-  }
+  static const RowIndex index(kNameRows, std::size(kNameRows), +[](const NameRow& row) { return row.name; });
+  const int row = index.Find(std::string_view(name, static_cast<size_t>(length)));
+  if (row >= 0) kNameRows[row].apply(*this);
 }
 
 // ---- Whole tags --------------------------------------------------------------------------
@@ -211,13 +273,14 @@ const HtmlTextRenderer::AttributeRow HtmlTextRenderer::kAttributeRows[] = {
     {"select ", [](HtmlTextRenderer& r, bool) { r.RecordEmpty(kItemSelect); }},
 };
 
+// Every row's key is an element name and one space, so the tag text starts with at most
+// one of them: the one named by the text before its first space.
 void HtmlTextRenderer::ApplyAttributeRow(bool directFollow) {
-  for (const AttributeRow& row : kAttributeRows) {
-    if (StartsWith(m_tag, m_tagLength, row.tagStart)) {
-      row.apply(*this, directFollow);
-      return;
-    }
-  }
+  static const RowIndex index(kAttributeRows, std::size(kAttributeRows), +[](const AttributeRow& row) {
+    return row.tagStart.substr(0, row.tagStart.size() - 1);
+  });
+  const int row = index.Find(TagStartName(m_tag, m_tagLength));
+  if (row >= 0) kAttributeRows[row].apply(*this, directFollow);
 }
 
 // A link (a, area): its address, an http text written into the status line, a target.
@@ -249,10 +312,9 @@ void HtmlTextRenderer::Record(int32_t kind, const char* text) {
   char decoded[kMaxItemText];
   const bool escaped = DecodeUrlText(text, static_cast<int32_t>(std::strlen(text)), decoded,
                                      kMaxItemText, false, true);
-  HtmlItem item;
+  HtmlItem& item = m_items.emplace_back();
   item.kind = kind;
   item.text.Assign(decoded);
-  m_items.push_back(std::move(item));
   if (escaped) {
     RecordEmpty(kItemObscure);
     RecordEmpty(kItemEscaped);
@@ -261,7 +323,5 @@ void HtmlTextRenderer::Record(int32_t kind, const char* text) {
 }
 
 void HtmlTextRenderer::RecordEmpty(int32_t kind) {
-  HtmlItem item;
-  item.kind = kind;
-  m_items.push_back(std::move(item));
+  m_items.emplace_back().kind = kind;
 }

@@ -3,12 +3,14 @@
 //
 // t is a normalised tag text of at most kMaxTagText bytes (lower case, blanks as spaces):
 // the element name alone, or the whole tag up to its '>'. Every search stays inside it.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "model/AsciiClass.h"
 #include "thumbprints/HtmlColours.h"
+#include "thumbprints/HtmlTextBytes.h"
 #include "thumbprints/HtmlTextRenderer.h"
 
 namespace {
@@ -16,10 +18,56 @@ namespace {
 constexpr int32_t kSizeRuleText = 999;  // the size rules look at the first 999 bytes
 constexpr int kSizeWindow = 9;          // bytes looked at after " size" / "font-size"
 constexpr int kTinyFontSize = 1;        // font sizes up to this are too small to read
+// The shortest of the words looked for in a tag text (" size", "style", "color", " text"):
+// a shorter text (most element names alone) holds none of them.
+constexpr size_t kShortestKeyword = 5;
 
 using std::string_view;
 constexpr size_t npos = string_view::npos;
 
+// A word looked for in tag texts, with its letter set.
+struct Word {
+  constexpr explicit Word(string_view w) : text(w), letters(html::LetterSet(w)) {}
+  string_view text;
+  uint32_t letters;
+};
+
+constexpr Word kWordSize(" size");
+constexpr Word kWordFontSize("font-size");
+constexpr Word kWordStyle("style");
+constexpr Word kWordBackgroundColor("background-color");
+constexpr Word kWordBackground("background:");
+constexpr Word kWordColor("color");
+constexpr Word kWordColorAttribute(" color");
+constexpr Word kWordBgcolorAttribute(" bgcolor");
+constexpr Word kWordTextAttribute(" text");
+
+}  // namespace
+
+// A tag text and (a superset of) the set of letters it holds (HtmlTextBytes.h).
+struct HtmlTagText {
+  HtmlTagText(string_view t, uint32_t set) : text(t), letters(set) {}
+  // text.find(word, from).
+  size_t Find(const Word& word, size_t from = 0) const {
+    return (word.letters & ~letters) != 0 ? npos : text.find(word.text, from);
+  }
+  // The first n bytes; the letter set of the whole stays a superset of theirs.
+  HtmlTagText Head(size_t n) const { return HtmlTagText(text.substr(0, n), letters); }
+
+  string_view text;
+  uint32_t letters;
+};
+
+namespace {
+
+// Bytes that end the name an element has on the colour stack.
+constexpr auto kStackNameEnds = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = ascii::IsCBlank(static_cast<unsigned char>(b)) || b == 0 || b == '\\' || b == '>';
+  return table;
+}();
+
+bool EndsStackName(char c) { return kStackNameEnds[static_cast<unsigned char>(c)]; }
 
 // Bytes that end an element name or an attribute colour value.
 bool EndsName(unsigned char c) {
@@ -28,10 +76,11 @@ bool EndsName(unsigned char c) {
 
 // An attribute written as name, blanks, '=', blanks, one optional quote and a value that
 // runs to the next name-ending byte; the first occurrence of the name decides.
-bool FindTagAttribute(string_view t, string_view name, string_view* value) {
-  size_t i = t.find(name);
+bool FindTagAttribute(const HtmlTagText& tag, const Word& name, string_view* value) {
+  const string_view t = tag.text;
+  size_t i = tag.Find(name);
   if (i == npos) return false;
-  i += name.size();
+  i += name.text.size();
   while (i < t.size() && ascii::IsCBlank(static_cast<unsigned char>(t[i]))) ++i;
   if (i >= t.size() || t[i] != '=') return false;
   ++i;
@@ -44,9 +93,9 @@ bool FindTagAttribute(string_view t, string_view name, string_view* value) {
   return true;
 }
 
-bool AttributeColour(string_view t, string_view name, uint32_t* colour) {
+bool AttributeColour(const HtmlTagText& tag, const Word& name, uint32_t* colour) {
   string_view value;
-  return FindTagAttribute(t, name, &value) &&
+  return FindTagAttribute(tag, name, &value) &&
          ParseColourValue(value.data(), static_cast<int32_t>(value.size()), colour);
 }
 
@@ -110,29 +159,31 @@ void PopForOpening(HtmlColourStack& stack, string_view name) {
   else if (name == "p") stack.PopParagraph();
 }
 
-void ReplaceFirstInName(char* name, size_t* length, string_view from, string_view to) {
-  const string_view n(name, *length);
-  const size_t at = n.find(from);
-  if (at == npos) return;
-  std::memcpy(name + at, to.data(), to.size());  // same length: th/td, tbody|tfoot/thead
+// Replaces the first occurrence of from in name[0, length) by to, of the same length
+// (th/td, tbody|tfoot/thead). Names are short: a plain loop.
+template <size_t N>
+void ReplaceFirstInName(char* name, size_t length, const char (&from)[N], const char (&to)[N]) {
+  for (size_t at = 0; at + (N - 1) <= length; ++at) {
+    if (name[at] == from[0] && std::memcmp(name + at, from, N - 1) == 0) {
+      std::memcpy(name + at, to, N - 1);
+      return;
+    }
+  }
 }
 
 }  // namespace
 
 void HtmlTextRenderer::ProcessTagEnd(const char* text, int32_t length) {
   const string_view t(text, static_cast<size_t>(length));
+  const bool mayHoldKeyword = t.size() >= kShortestKeyword;
   bool fgSet = false, bgSet = false;
   uint32_t fg = 0, bg = 0;
 
   size_t nameEnd = 0;
   while (nameEnd < t.size() && !EndsName(static_cast<unsigned char>(t[nameEnd]))) ++nameEnd;
   const string_view element = t.substr(0, nameEnd);
-  if (element == "font") {
-    fgSet = AttributeColour(t, " color", &fg);
-    bgSet = AttributeColour(t, " bgcolor", &bg);
-  } else if (element != "/font") {
-    bgSet = AttributeColour(t, " bgcolor", &bg);
-  }
+  const HtmlTagText tag(t, m_tagLetters);
+  if (mayHoldKeyword && element != "/font") bgSet = AttributeColour(tag, kWordBgcolorAttribute, &bg);
   ApplyDivisionRule(element.data(), static_cast<int32_t>(element.size()));
   if (element == "body") {
     // The body starts black on white whatever its bgcolor says; its text colour is the
@@ -142,23 +193,28 @@ void HtmlTextRenderer::ProcessTagEnd(const char* text, int32_t length) {
     fgSet = bgSet = true;
     m_bodyText = kDefaultForeground;
     string_view value;
-    if (FindTagAttribute(t, " text", &value)) {
+    if (FindTagAttribute(tag, kWordTextAttribute, &value)) {
       if (!ParseColourValue(value.data(), static_cast<int32_t>(value.size()), &fg)) fg = kDefaultForeground;
       m_bodyText = fg;
     }
   }
 
-  ApplySizeRules(text, length);
-
-  size_t at = t.find("background-color");
-  if (at == npos) at = t.find("background:");
-  if (at != npos && ScanStyleColour(text, length, static_cast<int32_t>(at), &bg)) bgSet = true;
-
-  if (ForegroundOfStyle(text, length, &fg)) {
-    fgSet = true;
-  } else if (t.substr(0, 5) == "table") {
-    fg = m_bodyText;
-    fgSet = true;
+  if (mayHoldKeyword) {
+    ApplySizeRules(tag);
+    size_t at = tag.Find(kWordBackgroundColor);
+    if (at == npos) at = tag.Find(kWordBackground);
+    if (at != npos && ScanStyleColour(text, length, static_cast<int32_t>(at), &bg)) bgSet = true;
+    // A colour in the style wins; a font's color attribute counts only without one.
+    if (ForegroundOfStyle(tag, &fg)) {
+      fgSet = true;
+    } else if (t.substr(0, 5) == "table") {
+      fg = m_bodyText;
+      fgSet = true;
+    } else if (element == "font") {
+      fgSet = AttributeColour(tag, kWordColorAttribute, &fg);
+    }
+  } else {
+    m_tinyFont = false;  // what the size rules decide for a text without a size
   }
   UpdateColourStack(text, length, fgSet, fg, bgSet, bg);
 }
@@ -183,15 +239,16 @@ void HtmlTextRenderer::ApplyDivisionRule(const char* element, int32_t length) {
   }
 }
 
-void HtmlTextRenderer::ApplySizeRules(const char* text, int32_t length) {
-  const string_view t(text, static_cast<size_t>(length < kSizeRuleText ? length : kSizeRuleText));
-  const size_t size = t.find(" size");
+void HtmlTextRenderer::ApplySizeRules(const HtmlTagText& whole) {
+  const HtmlTagText head = whole.Head(kSizeRuleText);
+  const string_view t = head.text;
+  const size_t size = head.Find(kWordSize);
   if (size != npos) {
     if (SizeAttributeTiny(t, size + 5) == 1) m_tinyFont = m_tinyFontSeen = true;
     return;  // a larger or relative size leaves the font as it was
   }
-  const size_t fontSize = t.find("font-size");
-  if (t.find("style") != npos && fontSize != npos) {
+  const size_t fontSize = head.Find(kWordFontSize);
+  if (fontSize != npos && head.Find(kWordStyle) != npos) {
     m_tinyFont = StyleSizeTiny(t, fontSize + 9);
     if (m_tinyFont) m_tinyFontSeen = true;
     return;
@@ -201,42 +258,40 @@ void HtmlTextRenderer::ApplySizeRules(const char* text, int32_t length) {
 
 // The foreground "color": an occurrence inside another word ("bgcolor",
 // "background-color") is passed over, twice at most; "fgcolor" counts.
-bool HtmlTextRenderer::ForegroundOfStyle(const char* text, int32_t length, uint32_t* fg) const {
-  const string_view t(text, static_cast<size_t>(length));
-  size_t at = t.find("color");
+bool HtmlTextRenderer::ForegroundOfStyle(const HtmlTagText& tag, uint32_t* fg) const {
+  const string_view t = tag.text;
+  size_t at = tag.Find(kWordColor);
   for (int tests = 0; tests < 2 && at != npos; ++tests) {
     if (at < 2) break;
     const unsigned char before = static_cast<unsigned char>(t[at - 1]);
     if (ascii::IsCBlank(before) || before == ';' || before == '"' || before == '\'') break;
     if (t.substr(at - 2, 7) == "fgcolor") break;
-    at = t.find("color", at + 5);
+    at = tag.Find(kWordColor, at + 5);
   }
-  return at != npos && ScanStyleColour(text, length, static_cast<int32_t>(at), fg);
+  return at != npos && ScanStyleColour(t.data(), static_cast<int32_t>(t.size()), static_cast<int32_t>(at), fg);
 }
 
 void HtmlTextRenderer::UpdateColourStack(const char* text, int32_t length, bool fgSet, uint32_t fg,
                                          bool bgSet, uint32_t bg) {
-  char name[kMaxStackName + 1];
+  char name[kMaxStackName];
   size_t n = 0;
-  while (n < kMaxStackName && n < static_cast<size_t>(length)) {
-    const char c = text[n];
-    if (c == '\0' || ascii::IsCBlank(static_cast<unsigned char>(c)) || c == '\\' || c == '>') break;
-    name[n++] = c;
-  }
-  name[n] = '\0';
-  ReplaceFirstInName(name, &n, "th", "td");
-  ReplaceFirstInName(name, &n, "tbody", "thead");
-  ReplaceFirstInName(name, &n, "tfoot", "thead");
+  for (; n < kMaxStackName && n < static_cast<size_t>(length) && !EndsStackName(text[n]); ++n) name[n] = text[n];
+  ReplaceFirstInName(name, n, "th", "td");
+  ReplaceFirstInName(name, n, "tbody", "thead");
+  ReplaceFirstInName(name, n, "tfoot", "thead");
   const string_view stackName(name, n);
 
   if (!stackName.empty() && stackName[0] == '/') {
     if (stackName == "/p") m_stack.PopParagraph();
-    else m_stack.PopBackTo(name + 1);
+    else m_stack.PopBackTo(stackName.substr(1));
   } else {
     PopForOpening(m_stack, stackName);
-    m_stack.Push(name, fgSet ? fg : m_stack.TopForeground(), bgSet ? bg : m_stack.TopBackground());
+    m_stack.Push(stackName, fgSet ? fg : m_stack.TopForeground(), bgSet ? bg : m_stack.TopBackground());
   }
-  m_foreground = m_stack.TopForeground();
-  m_background = m_stack.TopBackground();
+  const uint32_t foreground = m_stack.TopForeground();
+  const uint32_t background = m_stack.TopBackground();
+  if (foreground == m_foreground && background == m_background) return;  // hidden as before
+  m_foreground = foreground;
+  m_background = background;
   m_colourHidden = ColoursClose(m_background, m_foreground);
 }

@@ -1,13 +1,13 @@
 // The renderer's byte state machine: one handler per state, the text rules and the output.
 #include "thumbprints/HtmlTextRenderer.h"
 
-#include <array>
 #include <cassert>
 #include <cstring>
 
 #include "model/AsciiClass.h"
 #include "thumbprints/HtmlColours.h"
 #include "thumbprints/HtmlEntities.h"
+#include "thumbprints/HtmlTextBytes.h"
 
 namespace {
 
@@ -16,32 +16,12 @@ constexpr const char kStyleWord[] = "style";
 constexpr int kScriptWordLength = 6;
 constexpr int kStyleWordLength = 5;
 
-// A blank is a byte up to 0x7F for which isspace holds in the C locale.
-
-
-
-// Blanks become spaces, ASCII capitals lower case.
-unsigned char Normalise(unsigned char c) { return ascii::IsCBlank(c) ? ' ' : ascii::ToLower(c); }
-
 }  // namespace
 
 // The state table. Plain function pointers that forward to the member handlers: calls
 // through pointers to members of a polymorphic class are miscompiled by the sanitizer
 // instrumentation of the test build.
 #define QRV_STATE(name) [](HtmlTextRenderer& r, unsigned char b) { r.On##name(b); }
-namespace {
-
-constexpr bool IsMarkupOrBlank(unsigned char c) { return ascii::IsCBlank(c) || c == '&' || c == '<'; }
-constexpr auto kPlainTextBytes = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = !IsMarkupOrBlank(static_cast<unsigned char>(b));
-  return table;
-}();
-
-bool IsPlainTextByte(unsigned char c) { return kPlainTextBytes[c]; }
-
-}  // namespace
-
 const HtmlTextRenderer::Handler HtmlTextRenderer::kHandlers[kStateCount] = {
     QRV_STATE(Text),
     QRV_STATE(TagName),
@@ -92,6 +72,7 @@ void HtmlTextRenderer::ResetRun(bool visibleOnly) {
   m_dashes = m_match = 0;
   m_tagLength = 0;
   m_tag[0] = '\0';
+  m_tagLetters = 0;
   m_entityLength = 0;
 }
 
@@ -102,22 +83,6 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
   m_inputLength = length;
   for (m_pos = 0; m_pos < length; ++m_pos) {
     const unsigned char b = m_input[m_pos];
-    if (m_state == kText && !m_commentJustEnded && IsPlainTextByte(b)) {
-      int32_t end = m_pos + 1;
-      while (end < length && IsPlainTextByte(m_input[end])) ++end;
-      EmitPlainRun(reinterpret_cast<const char*>(m_input + m_pos), end - m_pos);
-      m_previous = m_input[end - 1];
-      m_pos = end - 1;
-      continue;
-    }
-    if (m_state == kDoubleQuoted && !m_commentJustEnded && b != '"') {
-      // The rest of a quoted attribute value goes into the tag text up to its quote.
-      int32_t end = m_pos;
-      for (; end < length && m_input[end] != '"'; ++end) AppendTag(Normalise(m_input[end]));
-      m_previous = m_input[end - 1];
-      m_pos = end - 1;
-      continue;
-    }
     // A comment between two letters or digits splits a word to hide it from filters.
     if (m_commentJustEnded) {
       if (ascii::IsAlnum(m_beforeTag) && ascii::IsAlnum(b)) {
@@ -126,12 +91,37 @@ void HtmlTextRenderer::RenderHtml(const char* bytes, int32_t length, bool visibl
       }
       m_commentJustEnded = false;
     }
-    kHandlers[m_state](*this, b);
-    m_previous = b;
+    const int32_t end = ScanRun(b);
+    if (end > m_pos) {
+      m_previous = m_input[end - 1];
+      m_pos = end - 1;
+    } else {
+      kHandlers[m_state](*this, b);
+      m_previous = b;
+    }
     assert(m_tagLength <= kMaxTagText && m_entityLength <= kMaxEntityName);
   }
   m_input = nullptr;
   m_inputLength = 0;
+}
+
+// ---- Runs --------------------------------------------------------------------------------
+
+// The bytes from m_pos on that the current state handles alike, at once: the end of the
+// run, or m_pos when the byte b there needs its handler. Each scanner does exactly what
+// the handlers would do byte by byte; the byte that ends a run is checked here first, so
+// that a run of none costs no call.
+inline int32_t HtmlTextRenderer::ScanRun(unsigned char b) {
+  switch (m_state) {
+    case kText: return html::IsPlainTextByte(b) ? ScanText() : m_pos;
+    case kTagName: return html::EndsElementName(b) ? m_pos : ScanTagName(b);
+    case kAttributes: return b == '>' ? m_pos : ScanAttributes();
+    case kDoubleQuoted: return b == '"' ? m_pos : ScanQuoted('"', '"');
+    case kSingleQuoted: return b == '\'' || b == '"' ? m_pos : ScanQuoted('\'', '"');
+    case kComment: return b == '-' || b == '>' ? m_pos : ScanComment();
+    case kScript: case kStyle: return b == '<' ? m_pos : ScanUntil('<');
+    default: return m_pos;
+  }
 }
 
 // ---- Output ------------------------------------------------------------------------------
@@ -160,31 +150,21 @@ void HtmlTextRenderer::EmitByte(char c) {
   }
 }
 
-// A run of text bytes that are neither blanks nor markup ('&', '<'): what TextByte does
-// for each of them, at once.
-void HtmlTextRenderer::EmitPlainRun(const char* bytes, int32_t n) {
-  if (!m_inPre) {
-    m_lastWasSpace = false;
-    m_lineStart = false;
-  }
-  Emit(bytes, n, false);
-  if (m_divCapture == 1) {
-    m_divText.AppendChar(bytes[0]);
-    m_divCapture = 2;
-  }
-}
-
 void HtmlTextRenderer::EmitText(const char* text) {
   Emit(text, static_cast<int32_t>(std::strlen(text)), false);
 }
 
 void HtmlTextRenderer::AppendTag(unsigned char b) {
-  if (m_tagLength < kMaxTagText) m_tag[m_tagLength++] = static_cast<char>(b);
+  if (m_tagLength < kMaxTagText) {
+    m_tag[m_tagLength++] = static_cast<char>(b);
+    m_tagLetters |= html::kLetterMasks[b];
+  }
   m_tag[m_tagLength] = '\0';
 }
 
 void HtmlTextRenderer::SetTag(const char* text) {
   m_tagLength = 0;
+  m_tagLetters = 0;
   while (*text != '\0') AppendTag(static_cast<unsigned char>(*text++));
   m_tag[m_tagLength] = '\0';
 }
@@ -232,7 +212,7 @@ void HtmlTextRenderer::OnTagName(unsigned char b) {
     EndElementName(b);
     return;
   }
-  AppendTag(Normalise(b));
+  AppendTag(html::Normalise(b));
   if (m_tagLength != 3 || m_tag[0] != '!') return;
   if (std::memcmp(m_tag, "!--", 3) == 0) {
     SetTag("");
@@ -246,29 +226,17 @@ void HtmlTextRenderer::OnTagName(unsigned char b) {
   }
 }
 
-// The quote tracker: 1 before the first attribute byte, 0 inside a name, 2 after '=',
-// 4 after an unquoted value (from then on no quote opens a quoted value).
 void HtmlTextRenderer::OnAttributes(unsigned char b) {
-  AppendTag(Normalise(b));
+  AppendTag(html::Normalise(b));
   if (b == '>') {
     EndTagWithAttributes();
-    return;
-  }
-  if (ascii::IsCBlank(b)) return;
-  switch (m_quote) {
-    case 1: m_quote = 0; break;
-    case 0: if (b == '=') m_quote = 2; break;
-    case 2:
-      if (b == '"') m_state = kDoubleQuoted;
-      else if (b == '\'') m_state = kSingleQuoted;
-      else m_quote = 4;
-      break;
-    default: break;
+  } else if (!ascii::IsCBlank(b)) {
+    m_quote = TrackQuote(m_quote, b, &m_state);
   }
 }
 
 void HtmlTextRenderer::OnDoubleQuoted(unsigned char b) {
-  AppendTag(Normalise(b));
+  AppendTag(html::Normalise(b));
   if (b == '"') {
     m_state = kAttributes;
     m_quote = 0;
@@ -276,7 +244,7 @@ void HtmlTextRenderer::OnDoubleQuoted(unsigned char b) {
 }
 
 void HtmlTextRenderer::OnSingleQuoted(unsigned char b) {
-  AppendTag(Normalise(b));
+  AppendTag(html::Normalise(b));
   if (b == '\'' || b == '"') {
     m_state = kAttributes;
     m_quote = 0;

@@ -45,6 +45,8 @@ enum HtmlItemKind : int32_t {
   kItemOnMouse = 18,     // a / area that writes an http text into the status line
 };
 
+struct HtmlTagText;  // a tag text being processed (HtmlTagStyle.cpp)
+
 struct HtmlItem {
   int32_t kind = 0;
   QrvString text;      // decoded, lower case (tag texts are normalised)
@@ -93,6 +95,29 @@ class HtmlTextRenderer : public QrvString {
   static const Handler kHandlers[kStateCount];
 
   void ResetRun(bool visibleOnly);
+  // Runs of bytes handled in bulk (ScanRun in HtmlTextRenderer.cpp, the rest HtmlTextRuns.cpp).
+  int32_t ScanRun(unsigned char b);
+  int32_t ScanText();
+  int32_t ScanTagName(unsigned char b);
+  int32_t ScanAttributes();
+  int32_t ScanQuoted(char quote, char other);
+  int32_t ScanComment();
+  int32_t ScanUntil(unsigned char stop);
+  // The quote tracker of the attribute text after its byte c (no blank): 1 before the first
+  // attribute byte, 0 inside a name, 2 after '=', 4 after an unquoted value (from then on
+  // no quote opens a quoted value). A quote that opens a value sets *state.
+  static int TrackQuote(int quote, unsigned char c, State* state) {
+    switch (quote) {
+      case 1: return 0;
+      case 0: return c == '=' ? 2 : 0;
+      case 2:
+        if (c == '"') *state = kDoubleQuoted;
+        else if (c == '\'') *state = kSingleQuoted;
+        else return 4;
+        return 2;
+      default: return quote;
+    }
+  }
   // State handlers (HtmlTextRenderer.cpp).
   void OnText(unsigned char b);
   void OnTagName(unsigned char b);
@@ -114,9 +139,10 @@ class HtmlTextRenderer : public QrvString {
   // Output: every piece of text goes through these.
   void Emit(const char* bytes, int32_t n, bool contextClear);
   void EmitByte(char c);
-  void EmitPlainRun(const char* bytes, int32_t n);
+  void EmitPlainRun(const char* bytes, int32_t n, bool endsInBlank);
   void EmitText(const char* text);
   void AppendTag(unsigned char b);
+  void AppendTagRun(int32_t from, int32_t to);
   void SetTag(const char* text);
 
   // Tag actions (HtmlTagActions.cpp): two row tables, one keyed by the element name, one
@@ -143,10 +169,11 @@ class HtmlTextRenderer : public QrvString {
   void RecordEmpty(int32_t kind);
 
   // End-of-tag processing: colours, sizes, the division rule (HtmlTagStyle.cpp).
+  // t is m_tag or its start, with m_tagLetters.
   void ProcessTagEnd(const char* t, int32_t length);
   void ApplyDivisionRule(const char* element, int32_t length);
-  void ApplySizeRules(const char* t, int32_t length);
-  bool ForegroundOfStyle(const char* t, int32_t length, uint32_t* fg) const;
+  void ApplySizeRules(const HtmlTagText& tag);
+  bool ForegroundOfStyle(const HtmlTagText& tag, uint32_t* fg) const;
   void UpdateColourStack(const char* t, int32_t length, bool fgSet, uint32_t fg, bool bgSet,
                          uint32_t bg);
 
@@ -179,6 +206,7 @@ class HtmlTextRenderer : public QrvString {
   int m_match = 0;                // bytes of "script" / "style" matched in a closing tag
   char m_tag[kMaxTagText + 1] = {};
   int32_t m_tagLength = 0;
+  uint32_t m_tagLetters = 0;  // the letters of m_tag, or more (HtmlTextBytes.h)
   char m_entity[8] = {};
   int32_t m_entityLength = 0;
 };

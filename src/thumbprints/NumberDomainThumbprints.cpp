@@ -33,7 +33,7 @@ constexpr int kPrefixLength = 11;
 constexpr int32_t kMinPhoneDigits = 10;
 constexpr int32_t kMaxPhoneDigits = 16;
 constexpr int kDottedGroups = 3;          // a.b.c.d has three dots: not a phone number
-const char* const kSkipTexts[] = {"SMTPSVC", "Virus Database: ", "Date: "};
+constexpr const char* kSkipTexts[] = {"SMTPSVC", "Virus Database: ", "Date: "};
 
 
 void Add(CandidateMap& map, std::string key) { ++map[std::move(key)]; }
@@ -100,6 +100,17 @@ constexpr bool IsRunClass(unsigned char c) {
   return c != '\0' && (ascii::IsAlpha(c) || c < 0x20 || c >= 0x7F);
 }
 constexpr std::array<bool, 256> kRunBytes = MakeByteTable(IsRunClass, "");
+
+// First letters of the skip texts in either case: any other run start rules them all out.
+constexpr std::array<bool, 256> SkipTextStarts() {
+  std::array<bool, 256> starts{};
+  for (const char* skip : kSkipTexts) {
+    starts[static_cast<unsigned char>(skip[0] | 0x20)] = true;
+    starts[static_cast<unsigned char>(skip[0] & ~0x20)] = true;
+  }
+  return starts;
+}
+constexpr std::array<bool, 256> kSkipTextStarts = SkipTextStarts();
 
 // One pass of the phone scan over a text. A number is a run of digits with what may stand
 // between them; it ends at a letter or a control or 8-bit byte, where it is kept when it
@@ -203,6 +214,7 @@ class PhoneScanner {
   // When the run before i starts with a skip text, i plus its length; else -1.
   int32_t SkipTextEnd(int32_t i) const {
     const char* run = m_text + m_runStart;
+    if (!kSkipTextStarts[static_cast<unsigned char>(run[0])]) return -1;
     const int32_t left = m_length - m_runStart;
     for (const char* skip : kSkipTexts) {
       // Every skip text starts with two letters: first bytes that differ from them in more

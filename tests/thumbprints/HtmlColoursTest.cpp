@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "thumbprints/HtmlColourStack.h"
 
@@ -114,6 +117,58 @@ TEST(HtmlColourStackTest, PopsBackToTheNearestEntryOfAName) {
   stack.Clear();
   EXPECT_EQ(stack.Depth(), 0);
   EXPECT_EQ(stack.FindNearest("a"), -1);
+}
+
+// The stack against a plain list searched from the top, over many more names than the
+// index starts with (it grows several times), names longer than an entry keeps, pops of
+// every kind and a Clear in the middle: the index must always name the nearest entry.
+TEST(HtmlColourStackTest, AgreesWithAPlainListOverManyNames) {
+  struct Entry {
+    std::string name;
+    uint32_t fg;
+  };
+  std::vector<std::string> names = {"p", "div", "td", "table", "font", ""};
+  for (int i = 0; i < 3000; ++i) names.push_back("n" + std::to_string(i));
+  for (int i = 0; i < 20; ++i) names.push_back("averyveryverylongname" + std::to_string(i));  // all cut alike
+  auto cut = [](const std::string& name) { return name.substr(0, kMaxStackName); };
+  std::mt19937 random(7);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+
+  HtmlColourStack stack;
+  std::vector<Entry> model;
+  auto nearest = [&model](const std::string& name) {
+    for (size_t i = model.size(); i-- > 0;)
+      if (model[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+  };
+  for (int step = 0; step < 60000; ++step) {
+    const std::string& name = names[pick(names.size())];
+    const int op = static_cast<int>(pick(10));
+    if (step == 30000) {
+      stack.Clear();
+      model.clear();
+    } else if (op < 6) {
+      stack.Push(name.c_str(), static_cast<uint32_t>(step), 0);
+      model.push_back({cut(name), static_cast<uint32_t>(step)});
+    } else if (op < 8) {
+      stack.PopBackTo(cut(name).c_str());
+      const int32_t at = nearest(cut(name));
+      if (at >= 0) model.resize(static_cast<size_t>(at));
+    } else if (op < 9) {
+      stack.PopParagraph();
+      if (!model.empty() && !stack.IsBlockElement(model.back().name.c_str())) model.pop_back();
+    } else if (!model.empty()) {
+      const auto at = static_cast<int32_t>(pick(model.size()));
+      stack.PopTo(at);
+      model.resize(static_cast<size_t>(at));
+    }
+    ASSERT_EQ(stack.Depth(), static_cast<int32_t>(model.size())) << "step " << step;
+    ASSERT_EQ(stack.TopForeground(), model.empty() ? kDefaultForeground : model.back().fg);
+    const std::string probe = cut(names[pick(names.size())]);
+    ASSERT_EQ(stack.FindNearest(probe.c_str()), nearest(probe)) << probe << " at step " << step;
+    if (!model.empty()) ASSERT_EQ(stack.NameAt(stack.Depth() - 1), model.back().name);
+  }
+  EXPECT_EQ(stack.FindNearest(names.back().c_str()), -1);  // a name longer than any entry's
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"BreakAfterBrDropped", "x<br>\ny", "x\ny", "x\ny"},
         RenderCase{"LineBreakAfterTagIsSpace", "a<b>\nc", "a c", "a c"},
         RenderCase{"TabKeptOnce", "a\t\tb", "a\tb", "a\tb"},
+        RenderCase{"SingleBlanksBetweenWords", "one two\tthree \t four", "one two\tthree four",
+                   "one two\tthree four"},
+        RenderCase{"BlankBeforeTagOrBreakKept", "a <b>b \nc \r\nd", "a b \nc \nd", "a b \nc \nd"},
+        RenderCase{"ControlBytesInsideLongWords",
+                   std::string("abcdefghij\x01klmnopqrstu\x1Fv w\0x", 28),
+                   std::string("abcdefghij\x01klmnopqrstu\x1Fv w\0x", 28),
+                   std::string("abcdefghij\x01klmnopqrstu\x1Fv w\0x", 28)},
+        RenderCase{"MarkupRightAfterEightBytes", "abcdefgh&amp;ijklmnop<b>qrstuvwx", "abcdefgh&ijklmnopqrstuvwx",
+                   "abcdefgh&ijklmnopqrstuvwx"},
         RenderCase{"LeadingBlanksOfLineDropped", "  a\n   b", "a\nb", "a\nb"},
         RenderCase{"PreKeepsEverything", "<pre>a  b\n\n c</pre>", "a  b\n\n c", "a  b\n\n c"},
         RenderCase{"HighBytesAreText", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC",
@@ -304,6 +313,11 @@ TEST(FindAttributeValueTest, FindsValues) {
       {"a href=\"x y\">", "href=", "x y"},
       {"a href=x>", "href=", "x"},
       {"a href='q' target=t>", "target=", "t"},
+      {"a href x href=y>", "href=", "y"},            // the bare name comes first
+      {"a xhref href='v'>", "href=", "v"},
+      {"a href=\"abc", "href=", nullptr},            // the quote never closes
+      {"href=x>", "href=", nullptr},                 // no byte before the name
+      {"a 'href=x'href=\"v\"", "href=", "v"},          // an unended unquoted value, then a quoted one
       {"img src=\"a.gif\" alt='b'>", "alt=", "b"},
       {"a xhref=y>", "href=", nullptr},
       {"a href>", "href=", nullptr},                 // no end inside the text
@@ -320,6 +334,15 @@ TEST(FindAttributeValueTest, FindsValues) {
       EXPECT_STREQ(tag.c_str() + at, c.value) << c.tag;
     }
   }
+}
+
+// A zero byte ends a quoted value before its closing quote.
+TEST(FindAttributeValueTest, ZeroByteEndsQuotedValue) {
+  std::string tag("a href=\"x\0y\" title=\"t\">", 23);
+  const int32_t at = FindAttributeValue(tag.data(), static_cast<int32_t>(tag.size()), "href=");
+  ASSERT_GE(at, 0);
+  EXPECT_STREQ(tag.c_str() + at, "x");
+  EXPECT_STREQ(tag.c_str() + FindAttributeValue(tag.data(), static_cast<int32_t>(tag.size()), "title="), "t");
 }
 
 TEST(FindAttributeValueTest, LaterLookupsSeeEarlierEnds) {
