@@ -32,6 +32,27 @@ struct Base64Values {
 };
 constexpr Base64Values kBase64Values;
 
+// The three bytes a group of four alphabet characters decodes to, one table per place in
+// the group: or-ing the four entries gives byte 0 in bits 0-7, byte 1 in bits 8-15 and
+// byte 2 in bits 16-23. A byte outside the alphabet sets kNotAlphabet in every table, so one
+// test rejects the group.
+constexpr uint32_t kNotAlphabet = 0x01000000;
+struct Base64Places {
+  uint32_t at[4][256];
+  constexpr Base64Places() : at() {
+    for (auto& place : at)
+      for (uint32_t& entry : place) entry = kNotAlphabet;
+    for (uint32_t i = 0; i < 64; ++i) {
+      const auto c = static_cast<unsigned char>(kBase64Alphabet[i]);
+      at[0][c] = i << 2;
+      at[1][c] = (i >> 4) | ((i & 0x0F) << 12);
+      at[2][c] = ((i >> 2) << 8) | ((i & 0x03) << 22);
+      at[3][c] = i << 16;
+    }
+  }
+};
+constexpr Base64Places kBase64Places;
+
 // Writes the encoding into dst (room checked by the caller); returns the length written.
 int64_t EncodeInto(const unsigned char* in, int64_t n, char* dst, bool noLineBreaks) {
   int64_t w = 0;
@@ -63,22 +84,22 @@ int64_t EncodeRoom(int64_t n) {
 }
 
 // Decodes into dst (room 3 * (n / 4) + 1); returns the length written. Runs of four
-// alphabet characters (the whole of a line between breaks) take the fast loop: four table
-// reads, one test, three stores. Anything else (a line break, a byte outside the alphabet,
-// '=') is handled one group at a time by the general loop below it.
+// alphabet characters (the whole of a line between breaks) take the fast loop: four reads
+// of the place tables, one test, three stores. Anything else (a line break, a byte outside
+// the alphabet, '=') is handled one group at a time by the general loop below it.
 int64_t DecodeInto(const unsigned char* in, int64_t n, char* dst) {
   const uint8_t* table = kBase64Values.v;
+  const auto& places = kBase64Places.at;
   int64_t w = 0;
   int64_t i = 0;
   for (;;) {
     while (n - i >= 4) {
-      const uint32_t a = table[in[i]], b = table[in[i + 1]], c = table[in[i + 2]],
-                     d = table[in[i + 3]];
-      if ((a | b | c | d) >= kBase64Pad) break;
-      const uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
-      dst[w] = static_cast<char>(v >> 16);
-      dst[w + 1] = static_cast<char>(v >> 8);
-      dst[w + 2] = static_cast<char>(v);
+      const uint32_t x = places[0][in[i]] | places[1][in[i + 1]] | places[2][in[i + 2]] |
+                         places[3][in[i + 3]];
+      if ((x & kNotAlphabet) != 0) break;
+      dst[w] = static_cast<char>(x);
+      dst[w + 1] = static_cast<char>(x >> 8);
+      dst[w + 2] = static_cast<char>(x >> 16);
       w += 3;
       i += 4;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -43,6 +44,28 @@ TEST(Base64Decode, GroupsFillAndJunk) {
       {"AAAA", std::string(3, '\0')},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode64(c.in), c.out) << c.in;
+}
+
+// Every alphabet character in every place of a group carries its six bits to the right
+// place of the three bytes, in a run of whole groups and in a group after a line break.
+TEST(Base64Decode, EveryCharacterInEveryPlace) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int place = 0; place < 4; ++place) {
+    for (uint32_t v = 0; v < 64; ++v) {
+      std::string group = "AAAA";
+      group[place] = kAlphabet[v];
+      const uint32_t bits = v << (18 - 6 * place);
+      const std::string bytes = {static_cast<char>(bits >> 16), static_cast<char>(bits >> 8),
+                                 static_cast<char>(bits)};
+      EXPECT_EQ(Decode64("AAAA" + group + "AAAA"), std::string(3, '\0') + bytes + std::string(3, '\0'))
+          << group;
+      EXPECT_EQ(Decode64("AAAA\r\n" + group), std::string(3, '\0') + bytes) << group;
+    }
+  }
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (size_t offset = 0; offset < 3; ++offset)
+    EXPECT_EQ(Decode64(Encode64(all.substr(offset))), all.substr(offset));
 }
 
 TEST(Base64Decode, BlockFormHasRoomAndTerminator) {
