@@ -34,6 +34,32 @@ bool InScript(int script, uint32_t c) {
   return true;
 }
 
+// Eight bytes that are all ASCII.
+bool AllAscii8(const unsigned char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return (x & 0x8080808080808080ULL) == 0;
+}
+
+// Appends the non-blank bytes (above 32) of the ASCII run p[i, last) to out[n, ...) and
+// returns where the run ends (at a byte of 128 or more, or at last). Each byte is written
+// and n passes it only when it is kept, so there is no branch per byte; out has room for
+// every byte of the text and n never passes i.
+int32_t CopyAsciiNonBlank(const unsigned char* p, int32_t i, int32_t last, char* out, int32_t& n) {
+  while (last - i >= 8 && AllAscii8(p + i)) {
+    for (int b = 0; b < 8; ++b) {
+      out[n] = static_cast<char>(p[i + b]);
+      n += p[i + b] > 32;
+    }
+    i += 8;
+  }
+  for (; i < last && p[i] < 0x80; ++i) {
+    out[n] = static_cast<char>(p[i]);
+    n += p[i] > 32;
+  }
+  return i;
+}
+
 }  // namespace
 
 const char* ScriptCode(int index) { return index >= 0 && index < kScriptCount ? kScriptCodes[index] : ""; }
@@ -41,16 +67,20 @@ const char* ScriptCode(int index) { return index >= 0 && index < kScriptCount ? 
 void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
   // Characters that go to a part one after the other are appended as one run; the runs of
   // a part are gathered first (a part never holds more than the text) and handed to it at
-  // the end in one piece.
+  // the end in one piece. ASCII outside script runs goes to the all-non-blank part only and
+  // is copied there byte by byte.
   constexpr int kParts = kScriptCount + 1;
   int32_t runStart[kParts];
   for (int32_t& start : runStart) start = -1;
   std::unique_ptr<char[]> gathered[kParts];
   int32_t gatheredLength[kParts] = {};
+  auto buffer = [&](int k) {
+    if (!gathered[k]) gathered[k].reset(new char[static_cast<size_t>(length)]);
+    return gathered[k].get();
+  };
   auto flush = [&](int k, int32_t end) {
     if (runStart[k] < 0) return;
-    if (!gathered[k]) gathered[k].reset(new char[static_cast<size_t>(length)]);
-    std::memcpy(gathered[k].get() + gatheredLength[k], text + runStart[k], static_cast<size_t>(end - runStart[k]));
+    std::memcpy(buffer(k) + gatheredLength[k], text + runStart[k], static_cast<size_t>(end - runStart[k]));
     gatheredLength[k] += end - runStart[k];
     runStart[k] = -1;
   };
@@ -68,14 +98,8 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
     if (p[i] < 0x80 && !scriptRuns) {  // ASCII outside script runs: only the blank test
       const int32_t last = length - 1;   // the last character of a text is never examined
       if (i >= last) break;
-      if (p[i] > 32) {  // a run of non-blank ASCII joins the all-non-blank part at once
-        take(kAllNonBlank, true, i);
-        ++i;
-        while (i < last && p[i] > 32 && p[i] < 0x80) ++i;
-      } else {
-        take(kAllNonBlank, false, i);
-        ++i;
-      }
+      flush(kAllNonBlank, i);  // its bytes are copied one by one from here
+      i = CopyAsciiNonBlank(p, i, last, buffer(kAllNonBlank), gatheredLength[kAllNonBlank]);
       continue;
     }
     const int len = Utils::Utf8SequenceLength(p[i]);
