@@ -268,6 +268,30 @@ TEST(MessageThumbprintsTest, ScriptSplitAndLastCharacter) {
   EXPECT_EQ(lookAlike[7].Length(), 4);
 }
 
+// The all-non-blank part (index 7) across long ASCII runs, blanks, script letters and bytes
+// that start no UTF-8 sequence; the last character of a text is never examined.
+TEST(MessageThumbprintsTest, ScriptSplitAllNonBlankPart) {
+  const std::string be = "\xd0\xb1", ve = "\xd0\xb2";  // Cyrillic letters
+  struct Case {
+    std::string text, allNonBlank, cyrillic;
+  } cases[] = {
+      {"abc def ghijklmnopqrstu vw\txyz.", "abcdefghijklmnopqrstuvwxyz", ""},
+      {"0123456789abcdef0123456789abcdef!", "0123456789abcdef0123456789abcdef", ""},
+      {"ab " + be + ve + " cd efghijklm nop", "ab" + be + ve + "cdefghijklmno", be + ve},
+      {"longer ascii run" + be + "then more ascii text.", "longerasciirun" + be + "thenmoreasciitext", be},
+      {"abcdefgh\xff ijklmnop\x80qrstuvwx yz", "abcdefghijklmnopqrstuvwxy", ""},
+      {std::string("ab\0cd\x01" "ef\x7fgh z", 13), "abcdef\x7fgh", ""},
+      {"  \r\n\t   ", "", ""},
+      {"x", "", ""},
+  };
+  for (const Case& c : cases) {
+    QrvString parts[8];
+    engine::SplitByScript(c.text.data(), static_cast<int32_t>(c.text.size()), parts);
+    EXPECT_EQ(std::string(parts[7].CStr(), static_cast<size_t>(parts[7].Length())), c.allNonBlank) << c.text;
+    EXPECT_EQ(std::string(parts[1].CStr(), static_cast<size_t>(parts[1].Length())), c.cyrillic) << c.text;
+  }
+}
+
 TEST(MessageThumbprintsTest, DottedAddressExtraction) {
   QrvString out;
   EXPECT_TRUE(engine::ExtractDottedAddress("[11.22.33.44]", out));
