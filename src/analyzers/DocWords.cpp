@@ -25,24 +25,42 @@ constexpr int kMinPhoneOverride = 7;     // a phone consuming more than this is 
 constexpr int32_t kMinMemoText = 1024;   // shorter texts seldom repeat a link: no word memory
 const char kDollars[] = "DOLLARS$$$";
 
-bool IsWordStart(unsigned char c) {
-  return IsAlnum(c) || c == '$' || c == '(' || c == '[' || c == '<' || c == '@' || c == '+';
-}
-
-// The bytes of a word; a '*' belongs to it too but ends it.
-constexpr std::array<bool, 256> kWordBytes = MakeByteTable(IsAlnum, "-._':@/$(),?=&+%;[]#<>");
-
-bool IsWordByte(unsigned char c) { return kWordBytes[c]; }
+// The byte classes of the word scan, one table lookup per byte.
+enum : uint8_t {
+  kStartsWord = 1,   // a word starts at it
+  kInWord = 2,       // a word goes on over it (a '*' belongs to a word too but ends it)
+  kUrlMark = 4,      // '.', ':' or '@': a word holding one may be a URL, address or host
+  kBlank = 8,        // ends a link or address word
+  kKeptAtEnd = 16,   // trimming from the end stops at it
+  kKeptAtStart = 32, // trimming from the start stops at it
+};
 
 constexpr bool IsNoByte(unsigned char) { return false; }
-constexpr std::array<bool, 256> kUrlMarkBytes = MakeByteTable(IsNoByte, ".:@");
+
+constexpr std::array<uint8_t, 256> WordClasses() {
+  constexpr std::array<bool, 256> starts = MakeByteTable(IsAlnum, "$([<@+");
+  constexpr std::array<bool, 256> inWord = MakeByteTable(IsAlnum, "-._':@/$(),?=&+%;[]#<>");
+  constexpr std::array<bool, 256> marks = MakeByteTable(IsNoByte, ".:@");
+  constexpr std::array<bool, 256> blanks = MakeByteTable(ascii::IsCBlank, "");
+  constexpr std::array<bool, 256> keptAtEnd = MakeByteTable(IsAlnum, "*%");
+  constexpr std::array<bool, 256> keptAtStart = MakeByteTable(IsAlnum, "$@");
+  std::array<uint8_t, 256> classes{};
+  for (int b = 0; b < 256; ++b)
+    classes[b] = static_cast<uint8_t>((starts[b] ? kStartsWord : 0) | (inWord[b] ? kInWord : 0) |
+                                      (marks[b] ? kUrlMark : 0) | (blanks[b] ? kBlank : 0) |
+                                      (keptAtEnd[b] ? kKeptAtEnd : 0) | (keptAtStart[b] ? kKeptAtStart : 0));
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kWordClasses = WordClasses();
+
+uint8_t ClassOf(char c) { return kWordClasses[static_cast<unsigned char>(c)]; }
 
 // A word that is no URL, no address and no bare host: no '@' after its first byte, no '.'
 // and no ':' (the mail prefixes "mailto:", "cid:" and "href='www." hold one of them).
 bool IsPlainWord(const char* word, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
     const char c = word[i];
-    if (kUrlMarkBytes[static_cast<unsigned char>(c)] && (c != '@' || i > 0)) return false;
+    if ((ClassOf(c) & kUrlMark) && (c != '@' || i > 0)) return false;
   }
   return true;
 }
@@ -224,25 +242,17 @@ void DocWords::AnalyzeWord(const char* text, int32_t length, int kind) {
 // Trims a word in place: trailing bytes other than letters, digits, '*', '%'; leading bytes
 // other than letters, digits, '$', '@'.
 static void TrimWord(const char*& word, int32_t& length) {
-  while (length > 0) {
-    const unsigned char c = static_cast<unsigned char>(word[length - 1]);
-    if (IsAlnum(c) || c == '*' || c == '%') break;
-    --length;
-  }
-  while (length > 0) {
-    const unsigned char c = static_cast<unsigned char>(word[0]);
-    if (IsAlnum(c) || c == '$' || c == '@') break;
+  while (length > 0 && !(ClassOf(word[length - 1]) & kKeptAtEnd)) --length;
+  while (length > 0 && !(ClassOf(word[0]) & kKeptAtStart)) {
     ++word;
     --length;
   }
 }
 
-bool DocWords::ScanWord() {
-  const char* base = m_text.c_str();
-  const int32_t end = static_cast<int32_t>(m_text.size());
-  while (m_pos < end && !IsWordStart(static_cast<unsigned char>(base[m_pos]))) {
-    const unsigned char c = static_cast<unsigned char>(base[m_pos]);
-    if (!ascii::IsCBlank(c) && end - m_pos >= 4 &&
+bool DocWords::SkipToWord(const char* base, int32_t end) {
+  while (m_pos < end && !(ClassOf(base[m_pos]) & kStartsWord)) {
+    const char c = base[m_pos];
+    if ((c == '<' || c == '!') && end - m_pos >= 4 &&
         (std::memcmp(base + m_pos, "<!--", 4) == 0 || std::memcmp(base + m_pos, "!-->", 4) == 0)) {
       QueueToken(base + m_pos, 4, SPECIAL_TOKEN);
       m_pos += 4;
@@ -250,23 +260,44 @@ bool DocWords::ScanWord() {
     }
     ++m_pos;
   }
-  if (m_pos >= end) return false;
+  return m_pos < end;
+}
+
+bool DocWords::ScanWord() {
+  const char* base = m_text.c_str();
+  const int32_t end = static_cast<int32_t>(m_text.size());
+  if (!SkipToWord(base, end)) return false;
 
   const int32_t w = m_pos;
   int32_t urlStart = -1;
   if (end - w >= kMinUrlWord) {
     // Without bare hosts only the schemes count, and they all start with "http".
-    if (ascii::ToLower(base[w]) == 'h') urlStart = FindUrlStart(base + w, false);
+    if ((base[w] | 0x20) == 'h') urlStart = FindUrlStart(base + w, false);
     m_foundAsBare = false;  // a bare host found in an earlier word says nothing about this one
   }
+  // A word inside a numeric-matcher region was handed out by the numeric phase already.
+  if (m_nextRegion < m_regions.size() && m_regions[m_nextRegion].first <= w) {
+    const int32_t regionEnd = m_regions[m_nextRegion].second;
+    ++m_nextRegion;
+    if (regionEnd > m_pos) m_pos = regionEnd;  // never back over text already tokenized
+    return true;
+  }
+
   int32_t length = 0;
   bool spaced = false;
   int32_t phoneConsumed = 0;
+  uint8_t classes = kUrlMark;  // the classes of the word's bytes, or'ed (a link word: unknown)
   if (m_mode == 1 || urlStart >= 0) {
-    while (w + length < end && length < kMaxWord && !ascii::IsCBlank(static_cast<unsigned char>(base[w + length]))) ++length;
+    while (w + length < end && length < kMaxWord && !(ClassOf(base[w + length]) & kBlank)) ++length;
   } else {
     const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
-    while (length < limit && IsWordByte(static_cast<unsigned char>(base[w + length]))) ++length;
+    classes = 0;
+    while (length < limit) {
+      const uint8_t c = ClassOf(base[w + length]);
+      if (!(c & kInWord)) break;
+      classes |= c;
+      ++length;
+    }
     if (length < limit && base[w + length] == '*') ++length;
     if (length == 1) {
       const int32_t h = SpacedWordLength(base + w, end - w);
@@ -285,14 +316,6 @@ bool DocWords::ScanWord() {
     }
   }
 
-  // A word inside a numeric-matcher region was handed out by the numeric phase already.
-  if (m_nextRegion < m_regions.size() && m_regions[m_nextRegion].first <= w) {
-    const int32_t regionEnd = m_regions[m_nextRegion].second;
-    ++m_nextRegion;
-    if (regionEnd > m_pos) m_pos = regionEnd;  // never back over text already tokenized
-    return true;
-  }
-
   const char* word = base + w;
   int32_t trimmed = length;
   TrimWord(word, trimmed);
@@ -303,6 +326,12 @@ bool DocWords::ScanWord() {
     phone = true;
   }
   if (trimmed < 2 && !(phone && phoneConsumed > kMinPhoneOverride)) return true;
+  // A word without '.', ':' and '@' is plain whatever its trimming.
+  if (!phone && !spaced && urlStart < 0 && m_skipPlainWords &&
+      (!(classes & kUrlMark) || IsPlainWord(word, trimmed))) {
+    m_foundAsBare = false;
+    return true;  // only WORD and SPACED_WORD tokens would follow
+  }
   // The URL start was measured from w; keep it relative to the trimmed word.
   if (urlStart >= 0) urlStart -= static_cast<int32_t>(word - (base + w));
   Classify(word, trimmed, urlStart, phone, spaced);
@@ -320,10 +349,6 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
   if (spaced) {
     if (!m_skipPlainWords) AnalyzeWord(word, length, SPACED_WORD);
     return;
-  }
-  if (urlStart < 0 && m_skipPlainWords && IsPlainWord(word, length)) {
-    m_foundAsBare = false;
-    return;  // only WORD and SPACED_WORD tokens would follow
   }
   if (!m_useMemo) {
     ClassifyWord(word, length, urlStart);
