@@ -34,30 +34,41 @@ bool InScript(int script, uint32_t c) {
   return true;
 }
 
-// Eight bytes that are all ASCII.
-bool AllAscii8(const unsigned char* p) {
-  uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  return (x & 0x8080808080808080ULL) == 0;
-}
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr uint64_t kBytes33 = 0x2121212121212121ULL;  // 33 in every byte
 
 // Appends the non-blank bytes (above 32) of the ASCII run p[i, last) to out[n, ...) and
 // returns where the run ends (at a byte of 128 or more, or at last). Each byte is written
 // and n passes it only when it is kept, so there is no branch per byte; out has room for
 // every byte of the text and n never passes i.
 int32_t CopyAsciiNonBlank(const unsigned char* p, int32_t i, int32_t last, char* out, int32_t& n) {
-  while (last - i >= 8 && AllAscii8(p + i)) {
-    for (int b = 0; b < 8; ++b) {
-      out[n] = static_cast<char>(p[i + b]);
-      n += p[i + b] > 32;
+  const unsigned char* from = p + i;
+  const unsigned char* const stop = p + last;
+  char* to = out + n;
+  while (stop - from >= 8) {
+    uint64_t x;
+    std::memcpy(&x, from, sizeof x);
+    if (x & kHighBits) break;  // not all ASCII
+    if (((x - kBytes33) & kHighBits) == 0) {
+      // No byte below 33: all eight are kept (a byte of 33 or more minus 33 keeps its
+      // high bit clear and borrows nothing from the next).
+      std::memcpy(to, from, 8);
+      to += 8;
+    } else {
+      for (int b = 0; b < 8; ++b) {
+        const unsigned char c = from[b];
+        *to = static_cast<char>(c);
+        to += c > 32;
+      }
     }
-    i += 8;
+    from += 8;
   }
-  for (; i < last && p[i] < 0x80; ++i) {
-    out[n] = static_cast<char>(p[i]);
-    n += p[i] > 32;
+  for (; from < stop && *from < 0x80; ++from) {
+    *to = static_cast<char>(*from);
+    to += *from > 32;
   }
-  return i;
+  n = static_cast<int32_t>(to - out);
+  return static_cast<int32_t>(from - p);
 }
 
 }  // namespace
