@@ -65,6 +65,32 @@ bool IsPlainWord(const char* word, int32_t length) {
   return true;
 }
 
+// The length of the run at text[0, limit) of bytes whose classes, masked by mask, are want;
+// classes receives the classes of its bytes, or'ed.
+int32_t RunLength(const char* text, int32_t limit, uint8_t mask, uint8_t want, uint8_t& classes) {
+  const char* p = text;
+  const char* const end = text + limit;
+  uint8_t seen = 0;
+  for (; p < end; ++p) {
+    const uint8_t c = ClassOf(*p);
+    if ((c & mask) != want) break;
+    seen |= c;
+  }
+  classes = seen;
+  return static_cast<int32_t>(p - text);
+}
+
+// The next word start at or after pos, the next "!-->" mark, or end. ('<' starts a word, so
+// "<!--" is never passed over.)
+int32_t NextWordOrMark(const char* base, int32_t pos, int32_t end) {
+  for (; pos < end; ++pos) {
+    const char c = base[pos];
+    if (ClassOf(c) & kStartsWord) break;
+    if (c == '!' && end - pos >= 4 && std::memcmp(base + pos, "!-->", 4) == 0) break;
+  }
+  return pos;
+}
+
 // The prefixes start with a letter: a first byte that differs from it in more than case
 // rules the prefix out without the full comparison.
 bool StartsNoCase(const char* text, int32_t length, const char* prefix) {
@@ -249,24 +275,16 @@ static void TrimWord(const char*& word, int32_t& length) {
   }
 }
 
-bool DocWords::SkipToWord(const char* base, int32_t end) {
-  while (m_pos < end && !(ClassOf(base[m_pos]) & kStartsWord)) {
-    const char c = base[m_pos];
-    if ((c == '<' || c == '!') && end - m_pos >= 4 &&
-        (std::memcmp(base + m_pos, "<!--", 4) == 0 || std::memcmp(base + m_pos, "!-->", 4) == 0)) {
-      QueueToken(base + m_pos, 4, SPECIAL_TOKEN);
-      m_pos += 4;
-      continue;
-    }
-    ++m_pos;
-  }
-  return m_pos < end;
-}
-
 bool DocWords::ScanWord() {
   const char* base = m_text.c_str();
   const int32_t end = static_cast<int32_t>(m_text.size());
-  if (!SkipToWord(base, end)) return false;
+  while (true) {
+    m_pos = NextWordOrMark(base, m_pos, end);
+    if (m_pos >= end) return false;
+    if (ClassOf(base[m_pos]) & kStartsWord) break;
+    QueueToken(base + m_pos, 4, SPECIAL_TOKEN);
+    m_pos += 4;
+  }
 
   const int32_t w = m_pos;
   int32_t urlStart = -1;
@@ -286,18 +304,12 @@ bool DocWords::ScanWord() {
   int32_t length = 0;
   bool spaced = false;
   int32_t phoneConsumed = 0;
-  uint8_t classes = kUrlMark;  // the classes of the word's bytes, or'ed (a link word: unknown)
+  uint8_t classes = 0;  // the classes of the word's bytes, or'ed
+  const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
   if (m_mode == 1 || urlStart >= 0) {
-    while (w + length < end && length < kMaxWord && !(ClassOf(base[w + length]) & kBlank)) ++length;
+    length = RunLength(base + w, limit, kBlank, 0, classes);
   } else {
-    const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
-    classes = 0;
-    while (length < limit) {
-      const uint8_t c = ClassOf(base[w + length]);
-      if (!(c & kInWord)) break;
-      classes |= c;
-      ++length;
-    }
+    length = RunLength(base + w, limit, kInWord, kInWord, classes);
     if (length < limit && base[w + length] == '*') ++length;
     if (length == 1) {
       const int32_t h = SpacedWordLength(base + w, end - w);

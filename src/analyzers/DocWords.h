@@ -104,7 +104,6 @@ class DocWords {
   void FillQueue();  // runs the production loop until a token is queued or the text ends
   void CollectNumericOutputs();
   bool ScanWord();  // one pass of the production loop over the text; false at the end
-  bool SkipToWord(const char* base, int32_t end);  // to the next word start; false at the end
   void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced);
   void ClassifyWord(const char* word, int32_t length, int32_t urlStart);
   void QueueToken(const char* text, int32_t length, int kind);
