@@ -430,7 +430,13 @@ void DocWords::FillQueue() {
       m_nested[0] = '\0';
       continue;
     }
-    if (!ScanWord()) m_ended = true;
+    // Word after word until one queues a token or leaves a nested URL.
+    while (m_fill == 0 && m_nested[0] == '\0') {
+      if (!ScanWord()) {
+        m_ended = true;
+        break;
+      }
+    }
   }
 }
 

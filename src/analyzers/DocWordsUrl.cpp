@@ -2,6 +2,7 @@
 // labels, registered-domain top, prefix and suffix, the port and the path words, nested
 // URLs and the extended URL templates; and the word measures shared with the word scan.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <strings.h>
 
 #include "analyzers/BoundedCopy.h"
+#include "analyzers/ByteTable.h"
 #include "analyzers/DocWords.h"
 #include "analyzers/DocWordsText.h"
 #include "analyzers/DocWordsUrlAnalysis.h"
@@ -34,6 +36,12 @@ constexpr int kDotsAfterLooseBytes = 2;   // '_' and '\'' count only while this 
 constexpr int32_t kMinNumericHostDigits = 8;    // a decimal address has 8 to 10 digits
 constexpr int32_t kMaxNumericHostDigits = 10;
 constexpr long long kMaxNumericHostValue = 2147483647LL;  // larger numbers saturate here
+
+// A leading fragment runs over these bytes and ends at the last of the second set in it (or
+// the byte just after it).
+constexpr std::array<bool, 256> kFragmentRunBytes = MakeByteTable(IsAlnum, "#%&-.;_");
+constexpr bool IsNoByte(unsigned char) { return false; }
+constexpr std::array<bool, 256> kFragmentEndBytes = MakeByteTable(IsNoByte, "&;=~");
 
 
 // Case-insensitive prefix test on a terminated text (prefix in lower case; the terminator
@@ -173,8 +181,9 @@ bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
 // never to the registered domain.
 DocWords::UrlAnalysis::HostScan DocWords::UrlAnalysis::ParseLabels(const char* url, int32_t length) {
   HostScan found;
-  int dotsLeft = 0;
-  for (int32_t i = 0; i < length; ++i) dotsLeft += url[i] == '.';
+  // The dots still to come matter only at a '_' or '\'' (seldom in a host): the dots of the
+  // whole text are counted there, once.
+  int dotsPassed = 0, dots = -1;
   int32_t labelStart = 0;
   labelCount = 0;
   auto closeLabel = [&](int32_t end) {
@@ -187,10 +196,13 @@ DocWords::UrlAnalysis::HostScan DocWords::UrlAnalysis::ParseLabels(const char* u
     if (c == '.') {
       closeLabel(i);
       labelStart = i + 1;
-      --dotsLeft;
+      ++dotsPassed;
       found.anyDot = true;
-    } else if (IsAlnum(c) || c == '!' || c == '-' ||
-               ((c == '_' || c == '\'') && dotsLeft >= kDotsAfterLooseBytes)) {
+    } else if (IsAlnum(c) || c == '!' || c == '-') {
+      found.anyLabelByte = true;
+    } else if (c == '_' || c == '\'') {
+      if (dots < 0) dots = static_cast<int>(std::count(url, url + length, '.'));
+      if (dots - dotsPassed < kDotsAfterLooseBytes) break;
       found.anyLabelByte = true;
     } else {
       break;
@@ -301,15 +313,10 @@ bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules)
   }
   // Leading fragment: "x=www.host" and "a&b;www.host" lose what comes before the host.
   int32_t run = 0;
-  while (run < length) {
-    const unsigned char c = static_cast<unsigned char>(text[run]);
-    if (!(IsAlnum(c) || (c != 0 && std::strchr("#%&-.;_", c) != nullptr))) break;
-    ++run;
-  }
+  while (run < length && kFragmentRunBytes[static_cast<unsigned char>(text[run])]) ++run;
   const int32_t runEnd = run < length ? run + 1 : run;
   for (int32_t i = runEnd - 1; i >= 0; --i) {
-    const char c = text[i];
-    if (c == '&' || c == ';' || c == '=' || c == '~') {
+    if (kFragmentEndBytes[static_cast<unsigned char>(text[i])]) {
       text += i + 1;
       length -= i + 1;
       break;
