@@ -227,6 +227,10 @@ TEST(DocWordsTest, SkippingPlainWordsKeepsEveryOtherToken) {
       "see www.example.com or http://a.example.org:8080/p/q?x=1 and mail bob@example.net",
       "mailto:ann@example.com cid:part1 href='www.example.biz' 10.1.2.3 s-p-a-c-e-d",
       "W I N N E R  c a l l  n o w 555-123-4567 <!-- x !--> example.info",
+      // '.', ':' and '@' that trimming removes, or that stay only as a first '@'
+      "done. said: @home me@ (a.b) [c:d] e@f 'quote.' ..www.x.com.. @@x.net: @.",
+      // a word cut at its limit, with a host behind the cut
+      std::string(1100, 'w') + ".example.com " + std::string(1023, 'v') + ":x.org",
   };
   const std::filesystem::path corpus = std::filesystem::path(QRV_SHARED_DIR) / "corpus";
   if (std::filesystem::is_directory(corpus))
