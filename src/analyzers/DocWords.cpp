@@ -366,7 +366,7 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
     ClassifyWord(word, length, urlStart);
     return;
   }
-  const std::string key = MemoKey(word, length, urlStart);
+  const std::string& key = MemoKey(word, length, urlStart);
   if (ReplayWord(key)) return;
   const int fillBefore = m_fill;
   const int32_t templatesBefore = m_templateOutputs.Count();

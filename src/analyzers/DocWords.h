@@ -97,7 +97,8 @@ class DocWords {
 
   // A word's result depends on its bytes, its URL start and the two flags in the key, and
   // on the queue and template room left, which ReplayWord and RememberWord check.
-  std::string MemoKey(const char* word, int32_t length, int32_t urlStart) const;
+  // The key lives in the memory and is rewritten by the next call.
+  const std::string& MemoKey(const char* word, int32_t length, int32_t urlStart);
   bool ReplayWord(const std::string& key);
   void RememberWord(const std::string& key, int fillBefore, int32_t templatesBefore);
 

@@ -21,8 +21,9 @@ constexpr size_t kMaxMemoBytes = 1 << 20;  // bounds what a text of distinct wor
 
 }  // namespace
 
-std::string DocWords::MemoKey(const char* word, int32_t length, int32_t urlStart) const {
-  std::string key(word, static_cast<size_t>(length));
+const std::string& DocWords::MemoKey(const char* word, int32_t length, int32_t urlStart) {
+  std::string& key = m_memo->key;  // its room is kept from word to word
+  key.assign(word, static_cast<size_t>(length));
   key.append(reinterpret_cast<const char*>(&urlStart), sizeof urlStart);
   key.push_back(m_foundAsBare ? '1' : '0');
   key.push_back(m_skipPlainWords ? '1' : '0');

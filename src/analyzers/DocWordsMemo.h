@@ -22,5 +22,6 @@ struct DocWords::WordMemo {
     bool foundAsBare = false;
   };
   std::unordered_map<std::string, Result> results;
+  std::string key;  // the key of the word being classified
   size_t bytes = 0;
 };
