@@ -67,20 +67,23 @@ std::string ProgramDir(const char* argv0) {
 void SetEnvironment(const char* name, const char* value) { ::setenv(name, value, 1); }
 #endif
 
-// Reads the whole descriptor into bytes: straight into a buffer sized from the file (one
-// byte more, so that the end of a regular file is seen without growing); pipes and growing
-// files enlarge it as they go.
+// Reads the whole descriptor into bytes: a regular file straight into a buffer of its size
+// (one byte more, so that growing is not needed), and once that many bytes are in, without
+// asking again for the end (the file as it was when opened); pipes enlarge it as they go.
 bool ReadAll(int fd, std::string& bytes, std::string& error) {
   struct stat info {};
   size_t capacity = kReadChunkBytes;
+  size_t knownSize = 0;  // the size of a regular file, 0 when unknown
   if (::fstat(fd, &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       error = std::strerror(EISDIR);
       return false;
     }
     if (S_ISREG(info.st_mode) && info.st_size > 0 &&
-        static_cast<uint64_t>(info.st_size) < kMaxMessageFileBytes)
-      capacity = static_cast<size_t>(info.st_size) + 1;
+        static_cast<uint64_t>(info.st_size) < kMaxMessageFileBytes) {
+      knownSize = static_cast<size_t>(info.st_size);
+      capacity = knownSize + 1;
+    }
   }
   bytes.assign(capacity, '\0');
   size_t used = 0;
@@ -100,6 +103,7 @@ bool ReadAll(int fd, std::string& bytes, std::string& error) {
       return false;
     }
     used += static_cast<size_t>(n);
+    if (used == knownSize) break;
   }
   bytes.resize(used);
   return true;

@@ -10,10 +10,30 @@ void CollectEntry(const char* key, void* value, void* user) {
       key, value != nullptr ? static_cast<const char*>(value) : "");
 }
 
+// Appends value with tab, line feed, carriage return and backslash written as escapes;
+// the runs between them are copied whole.
+void AppendTableValue(std::string& out, std::string_view value) {
+  size_t from = 0;
+  for (size_t at = 0; at < value.size(); ++at) {
+    const char c = value[at];
+    if (c != '\\' && (static_cast<unsigned char>(c) >= 0x20 || (c != '\t' && c != '\n' && c != '\r')))
+      continue;
+    out.append(value, from, at - from);
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += "\\\\"; break;
+    }
+    from = at + 1;
+  }
+  out.append(value, from, std::string_view::npos);
+}
+
 void AppendSeparator(std::string& out, const std::string* label) {
   if (label == nullptr) return;
   out += "# ";
-  out += EscapeTableValue(*label);  // a file name may hold a line break
+  AppendTableValue(out, *label);  // a file name may hold a line break
   out += '\n';
 }
 
@@ -28,25 +48,20 @@ ThumbprintEntries CollectEntries(const QrvStringMap& table) {
 std::string EscapeTableValue(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (const char c : value) {
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
-    }
-  }
+  AppendTableValue(out, value);
   return out;
 }
 
 std::string FormatTable(const ThumbprintEntries& entries, const std::string* label) {
   std::string out;
+  size_t size = 0;
+  for (const auto& [key, value] : entries) size += key.size() + value.size() + 2;
+  out.reserve(size + 2 + (label != nullptr ? label->size() + 3 : 0));
   AppendSeparator(out, label);
   for (const auto& [key, value] : entries) {
     out += key;
     out += '\t';
-    out += EscapeTableValue(value);
+    AppendTableValue(out, value);
     out += '\n';
   }
   return out;

@@ -11,12 +11,20 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "apps/AppSupport.h"
 #include "apps/CommandLine.h"
 #include "apps/Subcommand.h"
 
 namespace {
+
+#ifdef __GLIBC__
+constexpr int kKeptHeapBytes = 64 << 20;    // freed heap top kept for the next message
+constexpr int kHeapGrowthBytes = 16 << 20;  // the heap grows by at least this much at a time
+#endif
 
 // Head of the registered subcommands (constant-initialised, so registration order across
 // files does not matter).
@@ -83,6 +91,14 @@ QrvSubcommand::QrvSubcommand(const char* name_, const char* summary_, QrvSubcomm
 }
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Each message's large buffers (decoded bodies, converted texts) are freed before the next
+  // message needs the same again: keep the freed top of the heap instead of returning it to
+  // the system and asking for it back, which costs a third of the processor time spent in
+  // the kernel on messages of a megabyte.
+  mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+  mallopt(M_TOP_PAD, kHeapGrowthBytes);
+#endif
 #ifdef _WIN32
   // Tables, report bodies and messages are bytes: no line-end translation on the standard
   // streams, so the output is the same file on every platform.

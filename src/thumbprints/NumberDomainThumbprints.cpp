@@ -112,6 +112,13 @@ constexpr std::array<bool, 256> SkipTextStarts() {
 }
 constexpr std::array<bool, 256> kSkipTextStarts = SkipTextStarts();
 
+// Printable ASCII other than letters, digits and '+': outside a number (and after a run that
+// starts no skip text) such a byte changes nothing.
+constexpr bool IsQuietClass(unsigned char c) {
+  return c >= 0x20 && c < 0x7F && !ascii::IsAlnum(c) && c != '+';
+}
+constexpr std::array<bool, 256> kQuietBytes = MakeByteTable(IsQuietClass, "");
+
 // One pass of the phone scan over a text. A number is a run of digits with what may stand
 // between them; it ends at a letter or a control or 8-bit byte, where it is kept when it
 // looks like a phone number.
@@ -122,6 +129,7 @@ class PhoneScanner {
 
   void Run() {
     for (int32_t i = 0; i < m_length && m_text[i] != '\0'; ++i) {
+      if (IsClean() && ((i = SkipQuiet(i)) >= m_length || m_text[i] == '\0')) return;
       const unsigned char c = static_cast<unsigned char>(m_text[i]);
       if (ascii::IsDigit(c)) {
         OnDigit(i, c);
@@ -144,6 +152,38 @@ class PhoneScanner {
   static constexpr int kMaxAddressByte = 255;
 
   static bool IsRunByte(unsigned char c) { return kRunBytes[c]; }
+
+  // No number begun, no flag set and no run waiting for its end.
+  bool IsClean() const {
+    return m_digitCount == 0 && m_runStart == kNoRun && m_dotGroups == 0 && m_groupValue == 0 &&
+           !m_afterLetterOrColon && !m_separatorPending && !m_formatted;
+  }
+
+  // From a clean state: skips what leaves it clean and returns the next byte that needs the
+  // scan (a digit, '+', the zero byte, or the byte after a run that may start a skip text or
+  // that a digit, '+' or the zero byte ends; m_runStart is then set as the scan sets it).
+  // Dots and other punctuation change nothing here, nor does a run followed by one of them
+  // when no skip text starts with its first byte.
+  int32_t SkipQuiet(int32_t i) {
+    while (i < m_length) {
+      const unsigned char c = static_cast<unsigned char>(m_text[i]);
+      if (kQuietBytes[c]) {
+        ++i;
+        continue;
+      }
+      if (!IsRunByte(c)) return i;  // a digit, '+' or the zero byte
+      const int32_t start = i;
+      while (i < m_length && IsRunByte(static_cast<unsigned char>(m_text[i]))) ++i;
+      if (i < m_length && kQuietBytes[static_cast<unsigned char>(m_text[i])] &&
+          !kSkipTextStarts[c]) {
+        ++i;
+        continue;
+      }
+      m_runStart = start;
+      return i;
+    }
+    return i;
+  }
 
   bool FollowsDigit(int32_t i) const { return i > 0 && ascii::IsDigit(m_text[i - 1]); }
   bool FollowsLetter(int32_t i) const { return i > 0 && ascii::IsAlpha(m_text[i - 1]); }

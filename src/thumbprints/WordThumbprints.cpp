@@ -68,13 +68,14 @@ constexpr std::array<char, 256> MakeLowerLetters() {
 }
 constexpr std::array<char, 256> kLowerLetters = MakeLowerLetters();
 
+// One byte of the word lists' hash.
+constexpr uint32_t HashStep(uint32_t hash, char c) {
+  return (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+}
+
 }  // namespace
 
-uint32_t LanguageWordTable::Lookup(const char* word) const {
-  if (word == nullptr) return 0;
-  uint32_t hash = kFnvBasis;
-  for (const char* p = word; *p != '\0'; ++p)
-    hash = (hash ^ static_cast<unsigned char>(*p)) * kFnvPrime;
+uint32_t LanguageWordTable::Lookup(const char* word, uint32_t hash) const {
   const uint32_t rowMask = (uint32_t{1} << kWordSlotBits) - 1;
   // The table is at most half full, so the probe meets an empty row.
   for (uint32_t i = hash & rowMask;; i = (i + 1) & rowMask) {
@@ -89,6 +90,13 @@ uint32_t LanguageWordTable::Lookup(const char* word) const {
     }
     if (*listed == *p) return entry & kMaskBits;
   }
+}
+
+uint32_t LanguageWordTable::Lookup(const char* word) const {
+  if (word == nullptr) return 0;
+  uint32_t hash = kFnvBasis;
+  for (const char* p = word; *p != '\0'; ++p) hash = HashStep(hash, *p);
+  return Lookup(word, hash);
 }
 
 int32_t LanguageWordTable::Count() const { return kWordCount; }
@@ -149,16 +157,20 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
   Accumulator acc[3];
   char word[kMaxWordLetters + 1];
   int32_t letters = 0;
+  uint32_t hash = kFnvBasis;  // of the word's letters so far (only words that are looked up)
   for (int32_t i = 0; i < length; ++i) {
     const char lower = kLowerLetters[static_cast<unsigned char>(text[i])];
     if (lower != '\0') {
-      if (letters < kMaxWordLetters) word[letters] = lower;
+      if (letters < kMaxWordLetters) {
+        word[letters] = lower;
+        hash = HashStep(hash, lower);
+      }
       ++letters;
       continue;
     }
     if (letters > 0 && letters < kMaxWordLetters) {
       word[letters] = '\0';
-      const uint32_t mask = words.Lookup(word);
+      const uint32_t mask = words.Lookup(word, hash);
       for (int lang = 0; lang < 3; ++lang) {
         if ((mask & (1u << lang)) == 0) continue;
         Accumulator& a = acc[lang];
@@ -170,6 +182,7 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
       }
     }
     letters = 0;
+    hash = kFnvBasis;
   }
   for (int lang = 2; lang >= 0; --lang) {  // "es" before "de" before "en"
     Accumulator& a = acc[lang];

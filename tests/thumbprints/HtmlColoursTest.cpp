@@ -166,7 +166,9 @@ TEST(HtmlColourStackTest, AgreesWithAPlainListOverManyNames) {
     ASSERT_EQ(stack.TopForeground(), model.empty() ? kDefaultForeground : model.back().fg);
     const std::string probe = cut(names[pick(names.size())]);
     ASSERT_EQ(stack.FindNearest(probe.c_str()), nearest(probe)) << probe << " at step " << step;
-    if (!model.empty()) ASSERT_EQ(stack.NameAt(stack.Depth() - 1), model.back().name);
+    if (!model.empty()) {
+      ASSERT_EQ(stack.NameAt(stack.Depth() - 1), model.back().name);
+    }
   }
   EXPECT_EQ(stack.FindNearest(names.back().c_str()), -1);  // a name longer than any entry's
 }

@@ -157,6 +157,11 @@ TEST(MessageThumbprintsTest, PhoneNumberCases) {
       // Runs of letters, control and 8-bit bytes close a number and start afresh.
       {"abc\x01\xE9xyz +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},
       {"555-123-4567abc\x02" "de 555-123-4568\n", {"PHONE_FULL_5551234568"}},
+      // Punctuation and words between numbers: skipped in bulk, skip texts still seen.
+      {"see... (then) +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},
+      {"x.Date: +1 555 123 4567\n", {}},
+      {"Dates, Votes +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},
+      {"ok, 555-123-4567, Vx 555-123-4568\n", {"PHONE_FULL_5551234567", "PHONE_FULL_5551234568"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
