@@ -54,6 +54,8 @@ using HostDomainCache = std::unordered_map<std::string_view, std::string>;
 void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name,
                        HostDomainCache* cache = nullptr);
 void ScanPhoneNumbers(const char* text, int32_t length, CandidateMap& map);
+// The same for the text followed by a line feed (which closes a number at its end).
+void ScanPhoneNumbersOfLine(const char* text, int32_t length, CandidateMap& map);
 bool LooksLikeTimestamp(const char* digits, int32_t length);
 void TrimDomainValue(QrvString& domain);
 

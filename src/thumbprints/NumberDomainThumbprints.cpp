@@ -52,11 +52,7 @@ void CollectCandidates(const QrvString* text, CandidateMap* phones, CandidateMap
                        int mode, NumericMatcher* matcher, HostDomainCache& hosts, DocWords& words) {
   if (text == nullptr) return;
   if (domains != nullptr) CollectUrlDomains(*text, *domains, kDomainPrefix, &hosts);
-  if (phones != nullptr) {
-    QrvString copy(*text);
-    copy.Append("\n");
-    ScanPhoneNumbers(copy.CStr(), copy.Length(), *phones);
-  }
+  if (phones != nullptr) ScanPhoneNumbersOfLine(text->CStr(), text->Length(), *phones);
   words.Reset(text->CStr(), text->Length(), matcher, mode);
   char token[kTokenBufferSize];
   for (int k = words.PeekKind(); k != END_STATE; k = words.PeekKind()) {
@@ -127,9 +123,12 @@ class PhoneScanner {
   PhoneScanner(const char* text, int32_t length, CandidateMap& map)
       : m_text(text), m_length(length), m_map(map) {}
 
-  void Run() {
-    for (int32_t i = 0; i < m_length && m_text[i] != '\0'; ++i) {
-      if (IsClean() && ((i = SkipQuiet(i)) >= m_length || m_text[i] == '\0')) return;
+  // Scans the text; true when the scan reached its end (not a zero byte or a skip text
+  // without a space behind it).
+  bool Run() {
+    int32_t i = 0;
+    for (; i < m_length && m_text[i] != '\0'; ++i) {
+      if (IsClean() && ((i = SkipQuiet(i)) >= m_length || m_text[i] == '\0')) return i >= m_length;
       const unsigned char c = static_cast<unsigned char>(m_text[i]);
       if (ascii::IsDigit(c)) {
         OnDigit(i, c);
@@ -141,10 +140,14 @@ class PhoneScanner {
       } else if (c == '.') {
         OnDot();
       } else if (!OnOther(i, c)) {
-        return;
+        return false;
       }
     }
+    return i >= m_length;
   }
+
+  // A line feed after the text: it closes the number at the end as the scan would.
+  void EndLine() { OnNumberEnd(m_length, '\n'); }
 
  private:
   static constexpr int32_t kNoRun = -1;   // no run of letters or control bytes just before
@@ -297,6 +300,11 @@ class PhoneScanner {
 
 void ScanPhoneNumbers(const char* p, int32_t length, CandidateMap& map) {
   PhoneScanner(p, length, map).Run();
+}
+
+void ScanPhoneNumbersOfLine(const char* p, int32_t length, CandidateMap& map) {
+  PhoneScanner scanner(p, length, map);
+  if (scanner.Run()) scanner.EndLine();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // wrapped in "-----" lines by a forwarding tool), which replaces the text when found.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,18 +23,26 @@ constexpr uint32_t kMaskBits = 7;            // low bits of a table entry: the l
 constexpr int kSeparatorRun = 4;              // separator characters that make a separator line
 constexpr int kMaxTopLines = 6;               // the block must start within this many lines
 
-// The index of c in the separator set "#*=_-", or -1.
-int SeparatorIndex(char c) {
-  switch (c) {
-    case '#': return 0;
-    case '*': return 1;
-    case '=': return 2;
-    case '_': return 3;
-    case '-': return 4;
-    default: return -1;
-  }
+// The index of each byte in the separator set "#*=_-", or -1.
+constexpr char kSeparators[] = "#*=_-";
+constexpr std::array<int8_t, 256> MakeSeparatorIndex() {
+  std::array<int8_t, 256> index{};
+  for (int8_t& i : index) i = -1;
+  for (int8_t k = 0; kSeparators[k] != '\0'; ++k) index[static_cast<unsigned char>(kSeparators[k])] = k;
+  return index;
 }
+constexpr std::array<int8_t, 256> kSeparatorIndex = MakeSeparatorIndex();
 
+int SeparatorIndex(char c) { return kSeparatorIndex[static_cast<unsigned char>(c)]; }
+
+// Bytes that end a quiet stretch of the framed-block scan: CR and the separators.
+constexpr std::array<bool, 256> MakeQuietStops() {
+  std::array<bool, 256> stops{};
+  stops['\r'] = true;
+  for (int k = 0; kSeparators[k] != '\0'; ++k) stops[static_cast<unsigned char>(kSeparators[k])] = true;
+  return stops;
+}
+constexpr std::array<bool, 256> kQuietStops = MakeQuietStops();
 
 constexpr int32_t kShaBatch = 2048;           // words reach SHA-1 in batches of this many bytes
 
@@ -112,7 +121,8 @@ bool FindFramedBlock(const QrvString& text, int32_t* outStart, int32_t* outEnd) 
   int32_t firstIndex = -1, firstCr = -1, lastIndex = -1, lastCr = -1;
   for (int32_t i = 0; i < length; ++i) {
     // Between separator runs, bytes other than CR and the separators change nothing.
-    while (quiet && i < length && p[i] != '\r' && SeparatorIndex(p[i]) < 0) ++i;
+    if (quiet)
+      while (i < length && !kQuietStops[static_cast<unsigned char>(p[i])]) ++i;
     if (i >= length) break;
     const char c = p[i];
     if (c == '\r' && i + 1 < length && p[i + 1] == '\n') {

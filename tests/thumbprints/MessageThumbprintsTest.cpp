@@ -229,6 +229,34 @@ TEST(MessageThumbprintsTest, LinkDomainsWithOneCacheForSeveralTexts) {
   EXPECT_GE(shared["D_example.com"], 6);
 }
 
+// A text scanned as a line (its end closes a number) gives what the text followed by a line
+// feed gives, also when a zero byte or a skip text without a space behind it ends the scan.
+TEST(MessageThumbprintsTest, PhoneScanOfALineEqualsTheTextWithALineFeed) {
+  const std::string texts[] = {
+      "Call +1 (555) 123-4567",
+      "555-123-4567",
+      "555-123-4567x",
+      "+1 555 123 4567 Date",
+      "Date: +1 555 123 4567",
+      "Tel: +1 555 123 4567 Date:",
+      std::string("555-123-4567\0 555-123-4568", 26),
+      std::string("+1 555 123 4567\0", 16),
+      "x.y, (555) 123-4567 ",
+      "",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    engine::CandidateMap line, withFeed;
+    engine::ScanPhoneNumbersOfLine(text.data(), static_cast<int32_t>(text.size()), line);
+    const std::string fed = text + "\n";
+    engine::ScanPhoneNumbers(fed.data(), static_cast<int32_t>(fed.size()), withFeed);
+    EXPECT_EQ(line, withFeed);
+  }
+  engine::CandidateMap map;
+  engine::ScanPhoneNumbersOfLine("+1 555 123 4567", 15, map);
+  EXPECT_EQ(map.count("PHONE_FULL_15551234567"), 1u);
+}
+
 TEST(MessageThumbprintsTest, SkipTextAtTheEndNeverReadsPast) {
   engine::CandidateMap map;
   const char text[] = {'D', 'a', 't', 'e', ':'};  // no terminator, no space
