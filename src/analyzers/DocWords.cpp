@@ -374,17 +374,31 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
   RememberWord(key, fillBefore, templatesBefore);
 }
 
+// A caller that skips plain words reads none of the tokens of "mailto:", "href='www.",
+// "cid:" and e-mail words, nor the domain and path tokens of a URL: only its template outputs.
 void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) {
-  if (StartsNoCase(word, length, "mailto:")) return AnalyzeWord(word + 7, length - 7, EMAILNAME_AND_DOMAIN);
-  if (StartsNoCase(word, length, "href='www.")) return AnalyzeWord(word + 6, length - 6, WM_DOMAIN);
+  const bool readsAll = !m_skipPlainWords;
+  if (StartsNoCase(word, length, "mailto:")) {
+    if (readsAll) AnalyzeWord(word + 7, length - 7, EMAILNAME_AND_DOMAIN);
+    return;
+  }
+  if (StartsNoCase(word, length, "href='www.")) {
+    if (readsAll) AnalyzeWord(word + 6, length - 6, WM_DOMAIN);
+    return;
+  }
   if (StartsNoCase(word, length, "cid:")) {
-    QueueToken("cid", 3, DOMAIN_TOP);
-    QueueToken(word + 4, length - 4, URL_PATH);
+    if (readsAll) {
+      QueueToken("cid", 3, DOMAIN_TOP);
+      QueueToken(word + 4, length - 4, URL_PATH);
+    }
     return;
   }
   if (urlStart < 0) {
     const void* at = length > 1 ? std::memchr(word + 1, '@', static_cast<size_t>(length - 1)) : nullptr;
-    if (at != nullptr) return AnalyzeWord(word, length, EMAILNAME_AND_DOMAIN);
+    if (at != nullptr) {
+      if (readsAll) AnalyzeWord(word, length, EMAILNAME_AND_DOMAIN);
+      return;
+    }
     std::memcpy(m_wordCopy, word, static_cast<size_t>(length));
     m_wordCopy[length] = '\0';
     m_foundAsBare = true;
@@ -406,8 +420,20 @@ void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) 
     m_foundAsBare = false;
   }
   if (urlStart > length) urlStart = length;
+  if (!readsAll) return QueueTemplateOutputs(word + urlStart, length - urlStart);
   AnalyzeWord(word + urlStart, length - urlStart, WM_DOMAIN);
-  ApplyTemplates();
+  QueueTemplatesFrom(ApplyTemplates());
+}
+
+// The template outputs of a URL for a caller that skips plain words. The host is taken
+// apart only when a template matched: the URL's domain and path tokens, queued before the
+// outputs, are then made as for every caller, since they may fill the queue.
+void DocWords::QueueTemplateOutputs(const char* url, int32_t length) {
+  if (!AnalyzeUrlText(url, length, false, false)) return;
+  const int32_t first = ApplyTemplates();
+  if (m_templateOutputs.Count() == first) return;
+  AnalyzeDomainWord(url, length, WM_DOMAIN);
+  QueueTemplatesFrom(first);
 }
 
 int DocWords::PeekKind() {
@@ -424,8 +450,10 @@ void DocWords::FillQueue() {
       continue;
     }
     if (m_nested[0] != '\0') {
+      // A nested URL gives only a DOMAIN_TOP token, which a caller skipping plain words
+      // does not read.
       const int32_t n = static_cast<int32_t>(std::strlen(m_nested));
-      if (AnalyzeUrlText(m_nested, n, true) && !(UrlHasUser() && m_foundAsBare))
+      if (!m_skipPlainWords && AnalyzeUrlText(m_nested, n, true) && !(UrlHasUser() && m_foundAsBare))
         QueueDomainTop();
       m_nested[0] = '\0';
       continue;

@@ -81,9 +81,11 @@ class DocWords {
   // it: a caller that reads only some kinds passes the others a null buffer.
   int PeekKind();
 
-  // For callers that read only phone, prefixed and domain tokens: a word that is neither a
-  // URL, an address nor a phone number, which would give only WORD and SPACED_WORD tokens,
-  // is then not analysed at all. Every other token comes out as before, in the same order.
+  // For callers that read only the PREFIXED_TOKEN, PHONE_FULL and PUBLICWEBHOST_DOMAIN_ENTIRE
+  // tokens (phone numbers, numeric-matcher outputs and template outputs): words that can give
+  // none of them are not analysed at all, and the tokens of other kinds of the rest may be
+  // left out. Those three kinds come out as before, in the same order and under the same
+  // queue and template limits.
   void SkipPlainWords(bool skip) { m_skipPlainWords = skip; }
 
  private:
@@ -107,15 +109,19 @@ class DocWords {
   bool ScanWord();  // one pass of the production loop over the text; false at the end
   void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced);
   void ClassifyWord(const char* word, int32_t length, int32_t urlStart);
+  void QueueTemplateOutputs(const char* url, int32_t length);
   void QueueToken(const char* text, int32_t length, int kind);
   void AnalyzeWord(const char* text, int32_t length, int kind);
   void AnalyzeDomainWord(const char* text, int32_t length, int kind);
   void AnalyzeSpacedWord(const char* text, int32_t length);
   void AnalyzePlainWord(const char* text, int32_t length);
   void QueuePathWords(const char* decoded, int32_t length);
-  bool AnalyzeUrlText(const char* text, int32_t length, bool emailRules);
-  bool AnalyzeHost(const char* url, int32_t length, bool emailRules);
-  void ApplyTemplates();
+  // With hostParts false only the decoded text and the host's end are filled (the host,
+  // its labels, domain top, prefix and suffix are not), which is all the templates need.
+  bool AnalyzeUrlText(const char* text, int32_t length, bool emailRules, bool hostParts = true);
+  bool AnalyzeHost(const char* url, int32_t length, bool emailRules, bool hostParts);
+  int32_t ApplyTemplates();  // adds the URL's template outputs; returns the first one's index
+  void QueueTemplatesFrom(int32_t first);
   bool UrlHasUser() const;
   void QueueDomainTop();
 

@@ -164,9 +164,15 @@ void DocWords::QueueDomainTop() {
 
 // A host is, in this order of preference: a dotted address, a decimal number standing for
 // an address, a name with a registered domain (three labels or more), or taken whole.
-bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
+bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules, bool hostParts) {
   UrlAnalysis& u = *m_url;
-  const UrlAnalysis::HostScan scan = u.ParseLabels(url, length);
+  UrlAnalysis::HostScan scan = u.ParseLabels(url, length, hostParts);
+  if (!hostParts) {
+    // Every form below is accepted once a label byte (and with the e-mail rules, a dot) was
+    // seen; else the labels are needed to tell.
+    if (scan.anyLabelByte && (!emailRules || scan.anyDot)) return true;
+    scan = u.ParseLabels(url, length, true);
+  }
   if (u.TakeDottedAddress() || u.TakeNumericHost(scan)) return true;
   if ((emailRules && !scan.anyDot) || !scan.anyLabelByte) return false;
   if (u.labelCount >= kMinRegisteredLabels && scan.end < kMaxHostScan)
@@ -177,9 +183,9 @@ bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
 }
 
 // Splits the host at the start of url into labels (the first kMaxLabels are kept, each cut
-// to its buffer). '_' and '\'' belong to a label only while two dots or more follow, so
+// to its buffer; none without copy). '_' and '\'' belong to a label only while two dots or more follow, so
 // never to the registered domain.
-DocWords::UrlAnalysis::HostScan DocWords::UrlAnalysis::ParseLabels(const char* url, int32_t length) {
+DocWords::UrlAnalysis::HostScan DocWords::UrlAnalysis::ParseLabels(const char* url, int32_t length, bool copy) {
   HostScan found;
   // The dots still to come matter only at a '_' or '\'' (seldom in a host): the dots of the
   // whole text are counted there, once.
@@ -187,7 +193,7 @@ DocWords::UrlAnalysis::HostScan DocWords::UrlAnalysis::ParseLabels(const char* u
   int32_t labelStart = 0;
   labelCount = 0;
   auto closeLabel = [&](int32_t end) {
-    if (labelCount < kMaxLabels)
+    if (copy && labelCount < kMaxLabels)
       BoundedCopy(labels[labelCount++], std::string_view(url + labelStart, end - labelStart), kBufferSize);
   };
   int32_t i = 0;
@@ -291,7 +297,7 @@ void DocWords::UrlAnalysis::TakeWholeHost(const char* url, int32_t end) {
   if (labelCount == 2) std::strcpy(suffix, labels[1]);
 }
 
-bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules) {
+bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules, bool hostParts) {
   // Default-initialised: Reset sets what is read before being written (no 5 KB clearing).
   if (!m_url) m_url.reset(new UrlAnalysis);
   UrlAnalysis& u = *m_url;
@@ -324,7 +330,7 @@ bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules)
   }
   DecodeUrlText(text, length, u.decoded, kUrlBufferSize, true, false);
   u.decodedLength = static_cast<int32_t>(std::strlen(u.decoded));
-  if (!AnalyzeHost(u.decoded, u.decodedLength, emailRules)) {
+  if (!AnalyzeHost(u.decoded, u.decodedLength, emailRules, hostParts)) {
     u.decoded[0] = '\0';
     u.decodedLength = u.hostEnd = 0;
     return false;
@@ -402,11 +408,15 @@ void DocWords::QueuePathWords(const char* p, int32_t length) {
   }
 }
 
-void DocWords::ApplyTemplates() {
-  if (!m_url || m_url->decodedLength == 0) return;
+int32_t DocWords::ApplyTemplates() {
   const int32_t before = m_templateOutputs.Count();
-  ApplyUrlTemplates(QrvString(m_url->decoded, m_url->decodedLength), m_templateOutputs);
-  for (int32_t i = before; i < m_templateOutputs.Count(); ++i) {
+  if (m_url && m_url->decodedLength > 0)
+    ApplyUrlTemplates(QrvString(m_url->decoded, m_url->decodedLength), m_templateOutputs);
+  return before;
+}
+
+void DocWords::QueueTemplatesFrom(int32_t first) {
+  for (int32_t i = first; i < m_templateOutputs.Count(); ++i) {
     const QrvString* out = m_templateOutputs.At(i);
     QueueToken(out->CStr(), out->Length(), PUBLICWEBHOST_DOMAIN_ENTIRE);
   }

@@ -212,17 +212,27 @@ TEST(DocWordsTest, HostileShapesKeepTheTokenAndQueueBounds) {
   }
 }
 
-// Skipping plain words changes nothing but the WORD and SPACED_WORD tokens: the other
-// tokens come out alike and in the same order, in both modes, over hand-made shapes and
-// over every message of the shared corpus.
-TEST(DocWordsTest, SkippingPlainWordsKeepsEveryOtherToken) {
-  auto others = [](const Tokens& tokens) {
+// Skipping plain words keeps the tokens of the kinds such a caller reads (phone numbers,
+// prefixed tokens, template outputs) alike and in the same order, in both modes, over
+// hand-made shapes and over every message of the shared corpus; tokens of other kinds may
+// be left out. A template host whose path words fill the queue keeps its outputs dropped.
+TEST(DocWordsTest, SkippingPlainWordsKeepsTheKindsReadThen) {
+  LoadUrlTemplates(QrvString(""));  // the built-in templates
+  auto read = [](const Tokens& tokens) {
     Tokens kept;
     for (const auto& t : tokens)
-      if (t.first != WORD && t.first != SPACED_WORD) kept.push_back(t);
+      if (t.first == PREFIXED_TOKEN || t.first == PHONE_FULL || t.first == PUBLICWEBHOST_DOMAIN_ENTIRE)
+        kept.push_back(t);
     return kept;
   };
+  std::string fullQueue = "http://rds.yahoo.com";
+  for (int i = 0; i < 120; ++i) fullQueue += "/p" + std::to_string(i);
+  std::string nearlyFull = "http://www.google.com/";
+  for (int i = 0; i < 90; ++i) nearlyFull += "p" + std::to_string(i) + (i % 2 ? "/" : "?");
   std::vector<std::string> texts = {
+      "see http://rds.yahoo.com/r?u=1 and www.google.com/search?q=a+b or ad.doubleclick.net/x "
+      "http://u%41@rds.yahoo.com/r?u=1 mailto:ann@google.com http://10.1.2.3/x http://.../x",
+      fullQueue + " " + nearlyFull + " http://rds.yahoo.com/r?u=2",
       "call 1 415 555 1234 today, getElementById don't-Stop $5 F R E E",
       "see www.example.com or http://a.example.org:8080/p/q?x=1 and mail bob@example.net",
       "mailto:ann@example.com cid:part1 href='www.example.biz' 10.1.2.3 s-p-a-c-e-d",
@@ -232,6 +242,7 @@ TEST(DocWordsTest, SkippingPlainWordsKeepsEveryOtherToken) {
       // a word cut at its limit, with a host behind the cut
       std::string(1100, 'w') + ".example.com " + std::string(1023, 'v') + ":x.org",
   };
+  ASSERT_FALSE(read(Tokenize(texts[0])).empty());  // the templates give outputs at all
   const std::filesystem::path corpus = std::filesystem::path(QRV_SHARED_DIR) / "corpus";
   if (std::filesystem::is_directory(corpus))
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
@@ -243,7 +254,7 @@ TEST(DocWordsTest, SkippingPlainWordsKeepsEveryOtherToken) {
       SCOPED_TRACE(text.substr(0, 60));
       const Tokens all = Tokenize(text, mode);
       const Tokens skipped = Tokenize(text, mode, nullptr, 191, true);
-      EXPECT_EQ(others(skipped), others(all));
+      EXPECT_EQ(read(skipped), read(all));
       EXPECT_LE(skipped.size(), all.size());
     }
 }
