@@ -275,13 +275,34 @@ static void TrimWord(const char*& word, int32_t& length) {
   }
 }
 
+// For a caller that skips plain words: passes over the word at m_pos and returns true when
+// it is plain in any case (running text, no numeric region at it, no URL scheme or phone
+// number at its start, two bytes or more without '.', ':' and '@'), as ScanWord would.
+bool DocWords::PassPlainWord(const char* base, int32_t end) {
+  const int32_t w = m_pos;
+  const unsigned char first = static_cast<unsigned char>(base[w]);
+  if (m_mode == 1 || first == '1' || (first | 0x20) == 'h') return false;
+  if (m_nextRegion < m_regions.size() && m_regions[m_nextRegion].first <= w) return false;
+  const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
+  uint8_t classes = 0;
+  int32_t length = RunLength(base + w, limit, kInWord, kInWord, classes);
+  if (length < 2 || (classes & kUrlMark)) return false;  // a spaced word, or maybe a URL
+  if (length < limit && base[w + length] == '*') ++length;
+  m_pos = w + length;
+  m_foundAsBare = false;
+  return true;
+}
+
 bool DocWords::ScanWord() {
   const char* base = m_text.c_str();
   const int32_t end = static_cast<int32_t>(m_text.size());
   while (true) {
     m_pos = NextWordOrMark(base, m_pos, end);
     if (m_pos >= end) return false;
-    if (ClassOf(base[m_pos]) & kStartsWord) break;
+    if (ClassOf(base[m_pos]) & kStartsWord) {
+      if (m_skipPlainWords && PassPlainWord(base, end)) continue;
+      break;
+    }
     QueueToken(base + m_pos, 4, SPECIAL_TOKEN);
     m_pos += 4;
   }

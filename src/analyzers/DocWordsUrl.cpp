@@ -37,11 +37,20 @@ constexpr int32_t kMinNumericHostDigits = 8;    // a decimal address has 8 to 10
 constexpr int32_t kMaxNumericHostDigits = 10;
 constexpr long long kMaxNumericHostValue = 2147483647LL;  // larger numbers saturate here
 
-// A leading fragment runs over these bytes and ends at the last of the second set in it (or
-// the byte just after it).
-constexpr std::array<bool, 256> kFragmentRunBytes = MakeByteTable(IsAlnum, "#%&-.;_");
+// A leading fragment runs over the first set of bytes and ends at the last of the second
+// set in it (or the byte just after it). One table holds both: kFragmentRun, kFragmentEnd.
 constexpr bool IsNoByte(unsigned char) { return false; }
-constexpr std::array<bool, 256> kFragmentEndBytes = MakeByteTable(IsNoByte, "&;=~");
+constexpr uint8_t kFragmentRun = 1, kFragmentEnd = 2;
+constexpr std::array<uint8_t, 256> FragmentClasses() {
+  constexpr std::array<bool, 256> run = MakeByteTable(IsAlnum, "#%&-.;_");
+  constexpr std::array<bool, 256> end = MakeByteTable(IsNoByte, "&;=~");
+  std::array<uint8_t, 256> classes{};
+  for (int b = 0; b < 256; ++b)
+    classes[b] = static_cast<uint8_t>((run[b] ? kFragmentRun : 0) | (end[b] ? kFragmentEnd : 0));
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kFragmentClasses = FragmentClasses();
+uint8_t FragmentClassOf(char c) { return kFragmentClasses[static_cast<unsigned char>(c)]; }
 
 
 // Case-insensitive prefix test on a terminated text (prefix in lower case; the terminator
@@ -302,8 +311,10 @@ bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules,
   if (!m_url) m_url.reset(new UrlAnalysis);
   UrlAnalysis& u = *m_url;
   u.Reset();
-  // User part: "user@" before the host, over URL bytes (an escape "%hh" among them).
-  for (int32_t i = 0; i < length; ++i) {
+  // User part: "user@" before the host, over URL bytes (an escape "%hh" among them). Only
+  // an '@' after the first byte makes one.
+  const bool anyAt = length > 1 && std::memchr(text + 1, '@', static_cast<size_t>(length - 1)) != nullptr;
+  for (int32_t i = 0; anyAt && i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     const bool escape = c == '%' && i + 2 < length && ascii::IsHexDigit(static_cast<unsigned char>(text[i + 1])) &&
                         ascii::IsHexDigit(static_cast<unsigned char>(text[i + 2]));
@@ -318,18 +329,13 @@ bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules,
     }
   }
   // Leading fragment: "x=www.host" and "a&b;www.host" lose what comes before the host.
-  int32_t run = 0;
-  while (run < length && kFragmentRunBytes[static_cast<unsigned char>(text[run])]) ++run;
-  const int32_t runEnd = run < length ? run + 1 : run;
-  for (int32_t i = runEnd - 1; i >= 0; --i) {
-    if (kFragmentEndBytes[static_cast<unsigned char>(text[i])]) {
-      text += i + 1;
-      length -= i + 1;
-      break;
-    }
-  }
-  DecodeUrlText(text, length, u.decoded, kUrlBufferSize, true, false);
-  u.decodedLength = static_cast<int32_t>(std::strlen(u.decoded));
+  int32_t run = 0, cut = -1;
+  for (; run < length && (FragmentClassOf(text[run]) & kFragmentRun); ++run)
+    if (FragmentClassOf(text[run]) & kFragmentEnd) cut = run;
+  if (run < length && (FragmentClassOf(text[run]) & kFragmentEnd)) cut = run;
+  text += cut + 1;
+  length -= cut + 1;
+  DecodeUrlText(text, length, u.decoded, kUrlBufferSize, true, false, &u.decodedLength);
   if (!AnalyzeHost(u.decoded, u.decodedLength, emailRules, hostParts)) {
     u.decoded[0] = '\0';
     u.decodedLength = u.hostEnd = 0;

@@ -147,7 +147,7 @@ int HexDigitValue(char c) {
 }
 
 bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, bool decodeAt,
-                   bool dropSpaces) {
+                   bool dropSpaces, int32_t* written) {
   if (dst == nullptr || dstSize <= 0) return false;
   if (src == nullptr || srcLen < 0) srcLen = 0;
   // The output is never longer than the bytes read, so reading at most dstSize - 1 of them
@@ -157,14 +157,29 @@ bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, 
   int32_t o = 0;
   for (int32_t i = 0; i < len;) {
     assert(o <= i);
-    const char plain = src[i];
-    const char kept = kPlainDecoded[static_cast<unsigned char>(plain)];
-    if (kept != '\0') {
-      // Neither an escape, a reference, a marked byte nor a blank: kept or marked as such.
-      dst[o++] = kept;
-      ++i;
-      continue;
+    // A run of bytes that are neither an escape, a reference, a marked byte nor a blank:
+    // each is kept or marked as such. Four are looked up at a time while four are left
+    // before len, then one by one.
+    const char* const in = src + i;
+    char* const out = dst + o;
+    const int32_t left = len - i;
+    int32_t n = 0;
+    for (; left - n >= 4; n += 4) {
+      const char k0 = kPlainDecoded[static_cast<unsigned char>(in[n])];
+      const char k1 = kPlainDecoded[static_cast<unsigned char>(in[n + 1])];
+      const char k2 = kPlainDecoded[static_cast<unsigned char>(in[n + 2])];
+      const char k3 = kPlainDecoded[static_cast<unsigned char>(in[n + 3])];
+      if (k0 == '\0' || k1 == '\0' || k2 == '\0' || k3 == '\0') break;
+      out[n] = k0;
+      out[n + 1] = k1;
+      out[n + 2] = k2;
+      out[n + 3] = k3;
     }
+    for (char kept; n < left && (kept = kPlainDecoded[static_cast<unsigned char>(in[n])]) != '\0'; ++n)
+      out[n] = kept;
+    i += n;
+    o += n;
+    if (i >= len) break;
     char byte;
     int32_t last;  // the source position the marker looks at
     int value = 0;
@@ -202,6 +217,7 @@ bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, 
     dst[o++] = byte;
   }
   dst[o] = '\0';
+  if (written != nullptr) *written = o;
   return decoded;
 }
 

@@ -115,6 +115,30 @@ TEST(DecodeUrlText, EscapesReferencesAndMarkers) {
   }
 }
 
+// Plain bytes are copied several at a time: an escape, a marked byte or a blank at every
+// offset of a run, and buffer limits inside a run, come out as one by one. The length
+// written is the terminated result's.
+TEST(DecodeUrlText, PlainRunsAroundEveryOffset) {
+  const std::string plain = "abcdefghijk";
+  const struct {
+    const char* inserted;
+    const char* out;
+  } pieces[] = {{"%41", "A"}, {"<", "~"}, {" ", " "}, {"$xy", "!xy"}, {"&#66;", "B"}};
+  for (const auto& piece : pieces)
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      const std::string src = plain.substr(0, at) + piece.inserted + plain.substr(at);
+      const std::string expected = plain.substr(0, at) + piece.out + plain.substr(at);
+      char dst[64];
+      int32_t written = -1;
+      DecodeUrlText(src.data(), static_cast<int32_t>(src.size()), dst, sizeof dst, false, false, &written);
+      EXPECT_EQ(expected, dst) << src;
+      EXPECT_EQ(static_cast<int32_t>(expected.size()), written) << src;
+    }
+  bool decoded = false;
+  for (int size = 1; size <= 12; ++size)
+    EXPECT_EQ(plain.substr(0, static_cast<size_t>(size - 1)), Decode(plain, false, false, &decoded, size));
+}
+
 TEST(DecodeUrlText, NeverWritesPastItsBuffer) {
   bool decoded = false;
   // A buffer as long as the source: one byte less is read, the terminator fits.
