@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "analyzers/ByteTable.h"
@@ -12,6 +13,7 @@
 #include "analyzers/DocWordsUrlAnalysis.h"
 #include "analyzers/NumericMatchScan.h"
 #include "analyzers/PhoneTokens.h"
+#include "analyzers/UrlTemplates.h"
 #include "analyzers/UrlText.h"
 #include "model/AsciiClass.h"
 #include "model/QrvString.h"
@@ -446,11 +448,14 @@ void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) 
   QueueTemplatesFrom(ApplyTemplates());
 }
 
-// The template outputs of a URL for a caller that skips plain words. The host is taken
-// apart only when a template matched: the URL's domain and path tokens, queued before the
-// outputs, are then made as for every caller, since they may fill the queue.
+// The template outputs of a URL for a caller that skips plain words. Most URLs hold no
+// template name and end after their decoding. The host is taken apart only when a template
+// matched: the URL's domain and path tokens, queued before the outputs, are then made as
+// for every caller, since they may fill the queue.
 void DocWords::QueueTemplateOutputs(const char* url, int32_t length) {
-  if (!AnalyzeUrlText(url, length, false, false)) return;
+  DecodeUrl(url, length);
+  if (!MayMatchAUrlTemplate(std::string_view(m_url->decoded, static_cast<size_t>(m_url->decodedLength)))) return;
+  if (!AnalyzeDecodedUrl(false, false)) return;
   const int32_t first = ApplyTemplates();
   if (m_templateOutputs.Count() == first) return;
   AnalyzeDomainWord(url, length, WM_DOMAIN);

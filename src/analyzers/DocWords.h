@@ -120,6 +120,8 @@ class DocWords {
   // With hostParts false only the decoded text and the host's end are filled (the host,
   // its labels, domain top, prefix and suffix are not), which is all the templates need.
   bool AnalyzeUrlText(const char* text, int32_t length, bool emailRules, bool hostParts = true);
+  void DecodeUrl(const char* text, int32_t length);  // the first steps: user part, decoded text
+  bool AnalyzeDecodedUrl(bool emailRules, bool hostParts);  // the rest: host, marks
   bool AnalyzeHost(const char* url, int32_t length, bool emailRules, bool hostParts);
   int32_t ApplyTemplates();  // adds the URL's template outputs; returns the first one's index
   void QueueTemplatesFrom(int32_t first);

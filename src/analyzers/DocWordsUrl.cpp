@@ -307,6 +307,11 @@ void DocWords::UrlAnalysis::TakeWholeHost(const char* url, int32_t end) {
 }
 
 bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules, bool hostParts) {
+  DecodeUrl(text, length);
+  return AnalyzeDecodedUrl(emailRules, hostParts);
+}
+
+void DocWords::DecodeUrl(const char* text, int32_t length) {
   // Default-initialised: Reset sets what is read before being written (no 5 KB clearing).
   if (!m_url) m_url.reset(new UrlAnalysis);
   UrlAnalysis& u = *m_url;
@@ -336,6 +341,10 @@ bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules,
   text += cut + 1;
   length -= cut + 1;
   DecodeUrlText(text, length, u.decoded, kUrlBufferSize, true, false, &u.decodedLength);
+}
+
+bool DocWords::AnalyzeDecodedUrl(bool emailRules, bool hostParts) {
+  UrlAnalysis& u = *m_url;
   if (!AnalyzeHost(u.decoded, u.decodedLength, emailRules, hostParts)) {
     u.decoded[0] = '\0';
     u.decodedLength = u.hostEnd = 0;

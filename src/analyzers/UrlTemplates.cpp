@@ -160,6 +160,7 @@ struct NameLabels {
   std::vector<std::vector<std::string>> names;
   std::array<std::vector<size_t>, 256> wholeByFirstByte;  // indexes into whole
   bool anyEmpty = false;    // an empty name is found in every text
+  bool anyMark = false;     // a name holds '!' or '~'
   int32_t tableCount = -1;  // the table's size when the labels were taken
 };
 
@@ -188,7 +189,9 @@ void TakeNameLabels(const QrvSimpleHashTable& table) {
       &labels);
   for (std::vector<size_t>& list : labels.wholeByFirstByte) list.clear();
   labels.anyEmpty = false;
+  labels.anyMark = false;
   for (size_t k = 0; k < labels.whole.size(); ++k) {
+    labels.anyMark |= labels.whole[k].find_first_of("!~") != std::string::npos;
     if (labels.whole[k].empty())
       labels.anyEmpty = true;
     else
@@ -212,10 +215,9 @@ bool HoldsAWholeName(std::string_view text, const NameLabels& labels) {
 }
 
 // False only when no template can match the URL text (a label of each name is missing).
-bool MayMatchATemplate(const QrvString& urlText, const QrvSimpleHashTable& table) {
+bool MayMatchATemplate(std::string_view text, const QrvSimpleHashTable& table) {
   const NameLabels& labels = TemplateNameLabels();
   if (labels.tableCount != table.Count()) return true;  // the table changed behind us
-  const std::string_view text(urlText.CStr(), static_cast<size_t>(urlText.Length()));
   const bool plain = std::none_of(text.begin(), text.end(),
                                   [](char c) { return static_cast<unsigned char>(c) <= ' '; });
   if (plain) return HoldsAWholeName(text, labels);
@@ -257,9 +259,20 @@ int32_t LoadUrlTemplates(const QrvString& path) {
   return table.Count();
 }
 
+// The marks are neither blanks, controls nor zero bytes: where the marked text is tested by
+// whole names, the unmarked one is tested by whole names or by labels, and a name found
+// whole in the marked text (or each of its labels) stands at the same places in the
+// unmarked one, unless the name holds a mark itself.
+bool MayMatchAUrlTemplate(std::string_view urlText) {
+  const QrvSimpleHashTable& table = UrlTemplateTable();
+  if (table.IsEmpty()) return false;
+  return TemplateNameLabels().anyMark || MayMatchATemplate(urlText, table);
+}
+
 int32_t ApplyUrlTemplates(const QrvString& urlText, QrvStringVector& outputs) {
   const QrvSimpleHashTable& table = UrlTemplateTable();
-  if (table.IsEmpty() || !MayMatchATemplate(urlText, table)) return 0;
+  const std::string_view text(urlText.CStr(), static_cast<size_t>(urlText.Length()));
+  if (table.IsEmpty() || !MayMatchATemplate(text, table)) return 0;
   std::unique_ptr<UrlParts> parts = SplitUrl(urlText);
   if (parts == nullptr || parts->labels->Count() == 0) return 0;
 

@@ -186,6 +186,29 @@ TEST_F(UrlTemplatesTest, AtMostOneHundredOutputsPerTokenizer) {
   EXPECT_EQ(0, ApplyUrlTemplates(QrvString("www.google.com/x"), outputs));
 }
 
+// The test before marking: whenever a text marked with '!' or '~' gives outputs, the text
+// as it was before is let through; a text without a name is not. A name holding a mark
+// lets every text through.
+TEST_F(UrlTemplatesTest, UnmarkedTextMayMatchWhereTheMarkedOneDoes) {
+  LoadUrlTemplates(QrvString(""));
+  const struct {
+    std::string unmarked, marked;
+  } pairs[] = {
+      {"www.google.com/pay$now?x=1", "www.google.com/pay!now?x=1"},
+      {"www.google.com/a\x01b", "www.google.com/a~b"},  // labels before, whole name after
+      {"rds.yahoo.com/\x7f", "rds.yahoo.com/~"},
+  };
+  for (const auto& p : pairs) {
+    ASSERT_FALSE(Apply(p.marked.c_str()).empty()) << p.marked;
+    EXPECT_TRUE(MayMatchAUrlTemplate(p.unmarked)) << p.unmarked;
+  }
+  EXPECT_FALSE(MayMatchAUrlTemplate("click16.example.net/r?id=4195"));
+  EXPECT_FALSE(MayMatchAUrlTemplate("www.goo\x01gle.org/x"));
+  LoadRecords("<url domain_lookup='a~b.com' fqdn_regex='(a.b\\.com)' path_regex='(.*)' query_fields='*' tp_template='t'/>");
+  EXPECT_EQ(Outputs{"t"}, Apply("a~b.com/x"));
+  EXPECT_TRUE(MayMatchAUrlTemplate("a\x01b.com/x"));
+}
+
 TEST_F(UrlTemplatesTest, DollarLeavesAMarkerInTheOutput) {
   LoadUrlTemplates(QrvString(""));
   const std::string url = "www.google.com/pay$now?x=1";
