@@ -277,22 +277,28 @@ static void TrimWord(const char*& word, int32_t& length) {
   }
 }
 
-// For a caller that skips plain words: passes over the word at m_pos and returns true when
-// it is plain in any case (running text, no numeric region at it, no URL scheme or phone
-// number at its start, two bytes or more without '.', ':' and '@'), as ScanWord would.
-bool DocWords::PassPlainWord(const char* base, int32_t end) {
-  const int32_t w = m_pos;
-  const unsigned char first = static_cast<unsigned char>(base[w]);
-  if (m_mode == 1 || first == '1' || (first | 0x20) == 'h') return false;
-  if (m_nextRegion < m_regions.size() && m_regions[m_nextRegion].first <= w) return false;
-  const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
-  uint8_t classes = 0;
-  int32_t length = RunLength(base + w, limit, kInWord, kInWord, classes);
-  if (length < 2 || (classes & kUrlMark)) return false;  // a spaced word, or maybe a URL
-  if (length < limit && base[w + length] == '*') ++length;
-  m_pos = w + length;
-  m_foundAsBare = false;
-  return true;
+// For a caller that skips plain words: from the word start at m_pos, passes over the words
+// that are plain in any case (running text, no numeric region at them, no URL scheme or
+// phone number at their start, two bytes or more without '.', ':' and '@'), as ScanWord
+// would, and over the bytes between them. m_pos is left at the first other word, at a
+// "!-->" mark or at the end.
+void DocWords::PassPlainWords(const char* base, int32_t end) {
+  if (m_mode == 1) return;
+  const int32_t region = m_nextRegion < m_regions.size() ? m_regions[m_nextRegion].first : end;
+  int32_t w = m_pos;
+  while (w < end && w < region) {
+    const unsigned char first = static_cast<unsigned char>(base[w]);
+    if (first == '1' || (first | 0x20) == 'h') break;
+    const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
+    uint8_t classes = 0;
+    int32_t length = RunLength(base + w, limit, kInWord, kInWord, classes);
+    if (length < 2 || (classes & kUrlMark)) break;  // a spaced word, or maybe a URL
+    if (length < limit && base[w + length] == '*') ++length;
+    m_foundAsBare = false;
+    w = NextWordOrMark(base, w + length, end);
+    if (w < end && !(ClassOf(base[w]) & kStartsWord)) break;  // a comment mark
+  }
+  m_pos = w;
 }
 
 bool DocWords::ScanWord() {
@@ -301,10 +307,11 @@ bool DocWords::ScanWord() {
   while (true) {
     m_pos = NextWordOrMark(base, m_pos, end);
     if (m_pos >= end) return false;
-    if (ClassOf(base[m_pos]) & kStartsWord) {
-      if (m_skipPlainWords && PassPlainWord(base, end)) continue;
-      break;
+    if (m_skipPlainWords && (ClassOf(base[m_pos]) & kStartsWord)) {
+      PassPlainWords(base, end);
+      if (m_pos >= end) return false;
     }
+    if (ClassOf(base[m_pos]) & kStartsWord) break;
     QueueToken(base + m_pos, 4, SPECIAL_TOKEN);
     m_pos += 4;
   }

@@ -107,7 +107,7 @@ class DocWords {
   void FillQueue();  // runs the production loop until a token is queued or the text ends
   void CollectNumericOutputs();
   bool ScanWord();  // one pass of the production loop over the text; false at the end
-  bool PassPlainWord(const char* base, int32_t end);
+  void PassPlainWords(const char* base, int32_t end);
   void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced);
   void ClassifyWord(const char* word, int32_t length, int32_t urlStart);
   void QueueTemplateOutputs(const char* url, int32_t length);
