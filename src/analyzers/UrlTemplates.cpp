@@ -161,6 +161,9 @@ struct NameLabels {
   std::array<std::vector<size_t>, 256> wholeByFirstByte;  // indexes into whole
   bool anyEmpty = false;    // an empty name is found in every text
   bool anyMark = false;     // a name holds '!' or '~'
+  std::vector<size_t> firstDot;                          // of each whole name
+  std::array<std::vector<size_t>, 256> wholeByAfterDot;  // by the byte after the first dot
+  bool anyUndotted = false;  // a name has no dot with a byte after it
   int32_t tableCount = -1;  // the table's size when the labels were taken
 };
 
@@ -190,8 +193,18 @@ void TakeNameLabels(const QrvSimpleHashTable& table) {
   for (std::vector<size_t>& list : labels.wholeByFirstByte) list.clear();
   labels.anyEmpty = false;
   labels.anyMark = false;
+  labels.firstDot.clear();
+  for (std::vector<size_t>& list : labels.wholeByAfterDot) list.clear();
+  labels.anyUndotted = false;
   for (size_t k = 0; k < labels.whole.size(); ++k) {
-    labels.anyMark |= labels.whole[k].find_first_of("!~") != std::string::npos;
+    const std::string& name = labels.whole[k];
+    labels.anyMark |= name.find_first_of("!~") != std::string::npos;
+    const size_t dot = name.find('.');
+    labels.firstDot.push_back(dot);
+    if (dot == std::string::npos || dot + 1 >= name.size())
+      labels.anyUndotted = true;
+    else
+      labels.wholeByAfterDot[static_cast<unsigned char>(name[dot + 1])].push_back(k);
     if (labels.whole[k].empty())
       labels.anyEmpty = true;
     else
@@ -200,10 +213,25 @@ void TakeNameLabels(const QrvSimpleHashTable& table) {
   labels.tableCount = table.Count();
 }
 
-// True when one of the whole names stands in text: one pass over the text, comparing only
-// the names that start with the byte at hand.
+// True when one of the whole names stands in text. When every name holds a dot with a byte
+// after it (names are host names), a name can stand only where its first dot and the byte
+// after it meet a dot of the text and the same byte: only such names are compared at each
+// dot of the text. Otherwise one pass over the text compares the names that start with the
+// byte at hand.
 bool HoldsAWholeName(std::string_view text, const NameLabels& labels) {
   if (labels.anyEmpty) return true;
+  if (!labels.anyUndotted) {
+    for (size_t dot = text.find('.'); dot != std::string_view::npos && dot + 1 < text.size();
+         dot = text.find('.', dot + 1)) {
+      for (size_t k : labels.wholeByAfterDot[static_cast<unsigned char>(text[dot + 1])]) {
+        const std::string& name = labels.whole[k];
+        const size_t before = labels.firstDot[k];
+        if (before > dot || text.size() - (dot - before) < name.size()) continue;
+        if (std::memcmp(text.data() + dot - before, name.data(), name.size()) == 0) return true;
+      }
+    }
+    return false;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     for (size_t k : labels.wholeByFirstByte[static_cast<unsigned char>(text[i])]) {
       const std::string& name = labels.whole[k];

@@ -47,19 +47,22 @@ bool EndsNoCase(const char* run, int length, const char* suffix) {
   return length >= n && StartsNoCase(run + length - n, suffix);
 }
 
-struct SchemePrefix {
-  const char* text;  // lower case; '\\' is one backslash
-  int result;
-};
-
-// Tried in this order; the first match gives the number of bytes to skip.
-constexpr SchemePrefix kSchemes[] = {
-    {"http://http://", 14},
-    {"http://", 7},  {"http:\\\\", 7}, {"http:/\\", 7}, {"http:\\/", 7},
-    {"http:/", 6},   {"http:\\", 6},
-    {"https://", 8}, {"https:\\\\", 8},
-    {"https:/", 7},  {"https:\\", 7},
-};
+// The bytes to skip for the scheme of a terminated word that starts with "http" in any
+// case, -1 when there is none (as the header lists them, written plainly here: 14
+// "http://http://"; 7 "http://", "http:\\", "http:/\", "http:\/"; 6 "http:/", "http:\";
+// 8 "https://", "https:\\"; 7 "https:/", "https:\"). No byte after a terminator is read.
+int SchemeLength(const char* word) {
+  const char* p = word + 4;
+  const bool secure = (*p | 0x20) == 's';
+  if (secure) ++p;
+  if (*p != ':') return -1;
+  ++p;
+  auto slash = [](char c) { return c == '/' || c == '\\'; };
+  if (!slash(p[0])) return -1;
+  if (!slash(p[1])) return secure ? 7 : 6;
+  if (secure) return p[0] == p[1] ? 8 : 7;
+  return p[0] == '/' && p[1] == '/' && StartsNoCase(p + 2, "http://") ? 14 : 7;
+}
 
 // Letters of a bare host are ASCII letters only: the bytes 192-255, letters to the word
 // scan, do not make a word of Latin-1 text look like a host name.
@@ -122,9 +125,10 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 
 int FindUrlStart(const char* word, bool allowBare) {
   if (word == nullptr) return -1;
-  if (StartsNoCase(word, "http"))  // every scheme starts with it
-    for (const SchemePrefix& scheme : kSchemes)
-      if (StartsNoCase(word + 4, scheme.text + 4)) return scheme.result;
+  if (StartsNoCase(word, "http")) {  // every scheme starts with it
+    const int scheme = SchemeLength(word);
+    if (scheme >= 0) return scheme;
+  }
   if (!allowBare) return -1;
 
   if (StartsNoCase(word, "www.")) return 4;

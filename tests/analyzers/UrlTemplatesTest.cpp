@@ -89,6 +89,19 @@ TEST_F(UrlTemplatesTest, NamesMatchWholeTrimmedLabels) {
   for (const auto& c : cases) EXPECT_EQ(c.expected, Apply(c.url)) << c.url;
 }
 
+// Names are looked for at the dots of a text; a name without a dot is found all the same,
+// beside dotted ones, and a text ending in a dot holds no name.
+TEST_F(UrlTemplatesTest, NamesWithoutADotMatchToo) {
+  const std::string record = " fqdn_regex=\"(.*)\" path_regex=\"(.*)\" query_fields=\"*\" tp_template=\"%{fqdn[1]}|%{path[1]}\"/>";
+  ASSERT_EQ(1, LoadRecords("<url domain_lookup=\"ex.com\"" + record));
+  EXPECT_EQ(Outputs{}, Apply("ex."));
+  EXPECT_EQ(Outputs{"a.ex.com|p"}, Apply("a.ex.com/p"));
+  ASSERT_EQ(2, LoadRecords("<url domain_lookup=\"ex.com\"" + record + "<url domain_lookup=\"localhost\"" + record));
+  EXPECT_EQ(Outputs{"localhost|x"}, Apply("localhost/x"));
+  EXPECT_EQ(Outputs{"a.ex.com|p"}, Apply("a.ex.com/p"));
+  EXPECT_EQ(Outputs{}, Apply("ex.co/p"));
+}
+
 TEST_F(UrlTemplatesTest, FileWithoutRecordsFallsBackToBuiltIn) {
   EXPECT_EQ(6, LoadRecords(""));
   EXPECT_EQ(Outputs{"google.com/?"}, Apply("www.google.com"));
