@@ -456,10 +456,16 @@ void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) 
 }
 
 // The template outputs of a URL for a caller that skips plain words. Most URLs hold no
-// template name and end after their decoding. The host is taken apart only when a template
-// matched: the URL's domain and path tokens, queued before the outputs, are then made as
-// for every caller, since they may fill the queue.
+// template name: without escapes and references ('%', '&') the decoded text is a part of
+// the URL text with some bytes marked, so such a URL is tested before its decoding, any
+// other one after it. The host is taken apart only when a template matched: the URL's
+// domain and path tokens, queued before the outputs, are then made as for every caller,
+// since they may fill the queue.
 void DocWords::QueueTemplateOutputs(const char* url, int32_t length) {
+  const size_t n = static_cast<size_t>(length);
+  if (std::memchr(url, '%', n) == nullptr && std::memchr(url, '&', n) == nullptr &&
+      !MayMatchAUrlTemplate(std::string_view(url, n)))
+    return;
   DecodeUrl(url, length);
   if (!MayMatchAUrlTemplate(std::string_view(m_url->decoded, static_cast<size_t>(m_url->decodedLength)))) return;
   if (!AnalyzeDecodedUrl(false, false)) return;

@@ -233,7 +233,9 @@ TEST(DocWordsTest, SkippingPlainWordsKeepsTheKindsReadThen) {
       "see http://rds.yahoo.com/r?u=1 and www.google.com/search?q=a+b or ad.doubleclick.net/x "
       "http://u%41@rds.yahoo.com/r?u=1 mailto:ann@google.com http://10.1.2.3/x http://.../x",
       fullQueue + " " + nearlyFull + " http://rds.yahoo.com/r?u=2",
-      // bytes marked after the decoding: '$', a broken escape, a control byte (mode 1)
+      // names made by the decoding; bytes marked after it: '$', a broken escape, a control
+      // byte (mode 1)
+      "http://rds.yah%6Fo.com/r?u=1 http://www.google&#46;com/x http://x.example.net/&#46;",
       "http://www.google.com/pay$now?x=1 http://rds.yahoo.com/%zzab http://www.google.com/a\x01b%01c",
       "call 1 415 555 1234 today, getElementById don't-Stop $5 F R E E",
       "see www.example.com or http://a.example.org:8080/p/q?x=1 and mail bob@example.net",
