@@ -116,6 +116,7 @@ void DocWords::Reset(const char* text, int32_t length, NumericMatcher* matcher, 
   m_mode = mode == 1 ? 1 : 0;
   m_fill = m_read = 0;
   m_matcher = matcher;
+  m_numericTexts.clear();
   m_numericOutputs.clear();
   m_regions.clear();
   m_nextOutput = m_nextRegion = 0;
@@ -140,7 +141,9 @@ void DocWords::CollectNumericOutputs() {
   const char* start = nullptr;
   int32_t length = 0;
   while (NextNumericMatch(scan, out, &start, &length)) {
-    m_numericOutputs.emplace_back(out);
+    const size_t size = std::strlen(out);
+    m_numericOutputs.emplace_back(static_cast<int32_t>(m_numericTexts.size()), static_cast<int32_t>(size));
+    m_numericTexts.append(out, size);
     const int32_t begin = static_cast<int32_t>(start - base);
     m_regions.emplace_back(begin, begin + length);
   }
@@ -484,8 +487,9 @@ void DocWords::FillQueue() {
   while (m_fill == 0 && !m_ended) {
     if (!m_numericDone) CollectNumericOutputs();
     if (m_nextOutput < m_numericOutputs.size()) {
-      const std::string& out = m_numericOutputs[m_nextOutput++];
-      AnalyzeWord(out.c_str(), static_cast<int32_t>(out.size()), PREFIXED_TOKEN);
+      // Every output is in m_numericTexts before the first is queued: the texts stay put.
+      const std::pair<int32_t, int32_t> out = m_numericOutputs[m_nextOutput++];
+      AnalyzeWord(m_numericTexts.data() + out.first, out.second, PREFIXED_TOKEN);
       continue;
     }
     if (m_nested[0] != '\0') {

@@ -136,7 +136,8 @@ class DocWords {
   int m_read = 0;
 
   NumericMatcher* m_matcher = nullptr;
-  std::vector<std::string> m_numericOutputs;
+  std::string m_numericTexts;  // the numeric outputs one after the other
+  std::vector<std::pair<int32_t, int32_t>> m_numericOutputs;  // offset, length in m_numericTexts
   std::vector<std::pair<int32_t, int32_t>> m_regions;  // [start, end) of each output's match
   size_t m_nextOutput = 0;
   size_t m_nextRegion = 0;
