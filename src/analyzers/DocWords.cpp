@@ -35,6 +35,7 @@ enum : uint8_t {
   kBlank = 8,        // ends a link or address word
   kKeptAtEnd = 16,   // trimming from the end stops at it
   kKeptAtStart = 32, // trimming from the start stops at it
+  kGapStop = 64,     // '!' (a comment mark may start at it) and the zero byte (the text's end)
 };
 
 constexpr bool IsNoByte(unsigned char) { return false; }
@@ -51,6 +52,8 @@ constexpr std::array<uint8_t, 256> WordClasses() {
     classes[b] = static_cast<uint8_t>((starts[b] ? kStartsWord : 0) | (inWord[b] ? kInWord : 0) |
                                       (marks[b] ? kUrlMark : 0) | (blanks[b] ? kBlank : 0) |
                                       (keptAtEnd[b] ? kKeptAtEnd : 0) | (keptAtStart[b] ? kKeptAtStart : 0));
+  classes['!'] |= kGapStop;
+  classes[0] |= kGapStop;
   return classes;
 }
 constexpr std::array<uint8_t, 256> kWordClasses = WordClasses();
@@ -83,14 +86,15 @@ int32_t RunLength(const char* text, int32_t limit, uint8_t mask, uint8_t want, u
 }
 
 // The next word start at or after pos, the next "!-->" mark, or end. ('<' starts a word, so
-// "<!--" is never passed over.)
+// "<!--" is never passed over.) base[end] must be the zero byte that ends the text: the
+// scan stops at every zero byte and '!', and goes on over those before end that are no mark.
 int32_t NextWordOrMark(const char* base, int32_t pos, int32_t end) {
-  for (; pos < end; ++pos) {
-    const char c = base[pos];
-    if (ClassOf(c) & kStartsWord) break;
-    if (c == '!' && end - pos >= 4 && std::memcmp(base + pos, "!-->", 4) == 0) break;
+  while (true) {
+    while (!(ClassOf(base[pos]) & (kStartsWord | kGapStop))) ++pos;
+    if ((ClassOf(base[pos]) & kStartsWord) || pos >= end) return pos;
+    if (base[pos] == '!' && end - pos >= 4 && std::memcmp(base + pos, "!-->", 4) == 0) return pos;
+    ++pos;
   }
-  return pos;
 }
 
 // The prefixes start with a letter: a first byte that differs from it in more than case
@@ -292,11 +296,13 @@ void DocWords::PassPlainWords(const char* base, int32_t end) {
   while (w < end && w < region) {
     const unsigned char first = static_cast<unsigned char>(base[w]);
     if (first == '1' || (first | 0x20) == 'h') break;
-    const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
+    // The run ends at the text's terminating zero byte at the latest (no class); a word cut
+    // at kMaxWord is left to ScanWord.
+    int32_t length = 0;
     uint8_t classes = 0;
-    int32_t length = RunLength(base + w, limit, kInWord, kInWord, classes);
-    if (length < 2 || (classes & kUrlMark)) break;  // a spaced word, or maybe a URL
-    if (length < limit && base[w + length] == '*') ++length;
+    for (uint8_t c; length < kMaxWord && ((c = ClassOf(base[w + length])) & kInWord); ++length) classes |= c;
+    if (length < 2 || (classes & kUrlMark) || length >= kMaxWord) break;  // spaced, or a URL?
+    if (base[w + length] == '*') ++length;  // not the terminator: the word ends before end
     m_foundAsBare = false;
     w = NextWordOrMark(base, w + length, end);
     if (w < end && !(ClassOf(base[w]) & kStartsWord)) break;  // a comment mark

@@ -132,6 +132,16 @@ TEST(DocWordsTest, CommentMarkers) {
   EXPECT_FALSE(Has(Tokenize("one <!-- two"), SPECIAL_TOKEN, "<!--"));
 }
 
+// Between words, zero bytes and a '!' that starts no "!-->" are passed over; a zero byte
+// or a '!' at the end ends the text.
+TEST(DocWordsTest, GapsWithZeroBytesAndLoneBangs) {
+  const char raw[] = "ab\0\0cd !xy!! !-->ef!\0";
+  const std::string text(raw, sizeof raw - 1);
+  const Tokens expected = {{WORD, "ab"}, {WORD, "cd"}, {WORD, "xy"}, {SPECIAL_TOKEN, "!-->"}, {WORD, "ef"}};
+  EXPECT_EQ(expected, Tokenize(text));
+  EXPECT_EQ(expected, Tokenize(text.substr(0, text.size() - 1)));
+}
+
 TEST(DocWordsTest, BuiltInPhoneRule) {
   Tokens tokens = Tokenize("call 1 415 555 1234 today");
   EXPECT_TRUE(Has(tokens, PREFIXED_TOKEN, "PHONE_FULL_415_555_1234"));
@@ -229,10 +239,13 @@ TEST(DocWordsTest, SkippingPlainWordsKeepsTheKindsReadThen) {
   for (int i = 0; i < 120; ++i) fullQueue += "/p" + std::to_string(i);
   std::string nearlyFull = "http://www.google.com/";
   for (int i = 0; i < 90; ++i) nearlyFull += "p" + std::to_string(i) + (i % 2 ? "/" : "?");
+  const char gaps[] = "a\0b !-x !--> 1 800 555 0199 q!";
   std::vector<std::string> texts = {
       "see http://rds.yahoo.com/r?u=1 and www.google.com/search?q=a+b or ad.doubleclick.net/x "
       "http://u%41@rds.yahoo.com/r?u=1 mailto:ann@google.com http://10.1.2.3/x http://.../x",
       fullQueue + " " + nearlyFull + " http://rds.yahoo.com/r?u=2",
+      // plain words longer than a word's limit, zero bytes and marks between the words
+      std::string(2050, 'q') + " call 1 415 555 1234 " + std::string(gaps, sizeof gaps - 1),
       // names made by the decoding; bytes marked after it: '$', a broken escape, a control
       // byte (mode 1)
       "http://rds.yah%6Fo.com/r?u=1 http://www.google&#46;com/x http://x.example.net/&#46;",
