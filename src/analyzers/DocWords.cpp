@@ -85,6 +85,22 @@ int32_t RunLength(const char* text, int32_t limit, uint8_t mask, uint8_t want, u
   return static_cast<int32_t>(p - text);
 }
 
+// RunLength(text, limit, kBlank, 0, classes) for the long words of links and addresses:
+// four bytes are looked up at a time while four are left before limit.
+int32_t RunToBlank(const char* text, int32_t limit, uint8_t& classes) {
+  int32_t n = 0;
+  uint8_t seen = 0;
+  for (; limit - n >= 4; n += 4) {
+    const uint8_t any = ClassOf(text[n]) | ClassOf(text[n + 1]) | ClassOf(text[n + 2]) | ClassOf(text[n + 3]);
+    if (any & kBlank) break;
+    seen |= any;
+  }
+  uint8_t rest = 0;
+  n += RunLength(text + n, limit - n, kBlank, 0, rest);
+  classes = seen | rest;
+  return n;
+}
+
 // The next word start at or after pos, the next "!-->" mark, or end. ('<' starts a word, so
 // "<!--" is never passed over.) base[end] must be the zero byte that ends the text: the
 // scan stops at every zero byte and '!', and goes on over those before end that are no mark.
@@ -346,7 +362,7 @@ bool DocWords::ScanWord() {
   uint8_t classes = 0;  // the classes of the word's bytes, or'ed
   const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
   if (m_mode == 1 || urlStart >= 0) {
-    length = RunLength(base + w, limit, kBlank, 0, classes);
+    length = RunToBlank(base + w, limit, classes);
   } else {
     length = RunLength(base + w, limit, kInWord, kInWord, classes);
     if (length < limit && base[w + length] == '*') ++length;
@@ -527,6 +543,13 @@ int DocWords::NextToken(char* buffer, int32_t size) {
     // At most size - 1 bytes of the token are looked at; the dropped bytes among them do
     // not make room for more of it.
     int32_t out = 0;
+    const int32_t take = token.length < size - 1 ? token.length : size - 1;
+    if (token.kind == PREFIXED_TOKEN && std::memchr(token.text, ',', static_cast<size_t>(take)) == nullptr) {
+      // Prefixed tokens keep their case: without a comma the bytes are copied as they are.
+      std::memcpy(buffer, token.text, static_cast<size_t>(take));
+      buffer[take] = '\0';
+      return token.kind;
+    }
     for (int32_t i = 0; i < token.length && i < size - 1; ++i) {
       char c = token.text[i];
       if (c == ',') continue;

@@ -173,6 +173,10 @@ TEST(DocWordsTest, LongTokenIsCutToTheBuffer) {
     ASSERT_EQ(tokens.size(), 1u);
     EXPECT_EQ(tokens[0].second.size(), c.handedOut);
   }
+  // A prefixed token keeps its case and is cut the same way.
+  const Tokens phone = Tokenize("1 415 555 1234", 0, nullptr, 10);
+  ASSERT_FALSE(phone.empty());
+  EXPECT_EQ((std::pair<int, std::string>{PREFIXED_TOKEN, "PHONE_FUL"}), phone[0]);
 }
 
 TEST(DocWordsTest, ModeOneTakesWhitespaceSeparatedWords) {
