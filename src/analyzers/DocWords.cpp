@@ -105,6 +105,7 @@ int32_t RunToBlank(const char* text, int32_t limit, uint8_t& classes) {
 // "<!--" is never passed over.) base[end] must be the zero byte that ends the text: the
 // scan stops at every zero byte and '!', and goes on over those before end that are no mark.
 int32_t NextWordOrMark(const char* base, int32_t pos, int32_t end) {
+  if (pos >= end) return pos;
   while (true) {
     while (!(ClassOf(base[pos]) & (kStartsWord | kGapStop))) ++pos;
     if ((ClassOf(base[pos]) & kStartsWord) || pos >= end) return pos;

@@ -6,7 +6,8 @@
 // Mode 0 reads running text; mode 1 reads a link or address text whose words are separated
 // by white space.
 //
-// Bounds (hostile text): the tokenizer works on its own zero-terminated copy of the text;
+// Bounds (hostile text): the tokenizer works on its own zero-terminated copy of the text
+// (the scans between and over plain words stop at that terminator);
 // every word is cut at 1,024 bytes, every analysis buffer is a fixed array and every write
 // into one is cut at its size; the queue holds at most 99 tokens (later ones of the same
 // word are dropped); at most 100 template outputs are kept. On long texts the tokenizer
