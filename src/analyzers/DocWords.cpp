@@ -102,10 +102,10 @@ int32_t RunToBlank(const char* text, int32_t limit, uint8_t& classes) {
 }
 
 // The next word start at or after pos, the next "!-->" mark, or end. ('<' starts a word, so
-// "<!--" is never passed over.) base[end] must be the zero byte that ends the text: the
-// scan stops at every zero byte and '!', and goes on over those before end that are no mark.
+// "<!--" is never passed over.) pos <= end, and base[end] must be the zero byte that ends
+// the text: the scan stops at every zero byte and '!', and goes on over those before end
+// that are no mark.
 int32_t NextWordOrMark(const char* base, int32_t pos, int32_t end) {
-  if (pos >= end) return pos;
   while (true) {
     while (!(ClassOf(base[pos]) & (kStartsWord | kGapStop))) ++pos;
     if ((ClassOf(base[pos]) & kStartsWord) || pos >= end) return pos;
@@ -302,8 +302,8 @@ static void TrimWord(const char*& word, int32_t& length) {
 }
 
 // For a caller that skips plain words: from the word start at m_pos, passes over the words
-// that are plain in any case (running text, no numeric region at them, no URL scheme or
-// phone number at their start, two bytes or more without '.', ':' and '@'), as ScanWord
+// that are plain in any case (running text, no numeric region at them, no "http" or '1' at
+// their start, two bytes or more without '.', ':' and '@'), as ScanWord
 // would, and over the bytes between them. m_pos is left at the first other word, at a
 // "!-->" mark or at the end.
 void DocWords::PassPlainWords(const char* base, int32_t end) {
@@ -311,8 +311,11 @@ void DocWords::PassPlainWords(const char* base, int32_t end) {
   const int32_t region = m_nextRegion < m_regions.size() ? m_regions[m_nextRegion].first : end;
   int32_t w = m_pos;
   while (w < end && w < region) {
-    const unsigned char first = static_cast<unsigned char>(base[w]);
-    if (first == '1' || (first | 0x20) == 'h') break;
+    // A phone number starts with '1', a URL scheme with "http" (each byte read only when
+    // the one before it matched, so never past the terminator).
+    const char* p = base + w;
+    if (p[0] == '1' || ((p[0] | 0x20) == 'h' && (p[1] | 0x20) == 't' && (p[2] | 0x20) == 't' && (p[3] | 0x20) == 'p'))
+      break;
     // The run ends at the text's terminating zero byte at the latest (no class); a word cut
     // at kMaxWord is left to ScanWord.
     int32_t length = 0;
@@ -353,7 +356,7 @@ bool DocWords::ScanWord() {
   if (m_nextRegion < m_regions.size() && m_regions[m_nextRegion].first <= w) {
     const int32_t regionEnd = m_regions[m_nextRegion].second;
     ++m_nextRegion;
-    if (regionEnd > m_pos) m_pos = regionEnd;  // never back over text already tokenized
+    if (regionEnd > m_pos) m_pos = regionEnd < end ? regionEnd : end;  // never back over text already tokenized
     return true;
   }
 
@@ -390,7 +393,7 @@ bool DocWords::ScanWord() {
   bool phone = false;
   m_pos = w + length;
   if (phoneConsumed > 0 && phoneConsumed >= trimmed) {
-    m_pos = w + phoneConsumed;
+    m_pos = phoneConsumed < end - w ? w + phoneConsumed : end;
     phone = true;
   }
   if (trimmed < 2 && !(phone && phoneConsumed > kMinPhoneOverride)) return true;
