@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kRuleDashes = 63;  // a horizontal rule renders as this many '-'
-constexpr const char kButtonJump[] = "onclick=\"location.href=unescape(";
 
 // A row table indexed by its keys: a lookup probes a few slots from the key's hash instead
 // of comparing the key with every row. Built once, on the first lookup; read-only after.
@@ -109,6 +108,33 @@ int32_t FindValueOnce(char* tag, int32_t length, std::string_view name, size_t f
   }
   return -1;
 }
+
+}  // namespace
+
+// An attribute name looked for in the renderer's tag text, with the letter set of its bare
+// form (HtmlTextBytes.h): FindAttributeValue can find nothing in a tag text that lacks one
+// of those letters, so the search is skipped.
+struct HtmlAttributeName {
+  constexpr explicit HtmlAttributeName(const char* n) : name(n), letters(html::LetterSet(Bare(n))) {}
+  static constexpr std::string_view Bare(std::string_view n) {
+    return n.size() > 1 && n.back() == '=' ? n.substr(0, n.size() - 1) : n;
+  }
+  const char* name;
+  uint32_t letters;
+};
+
+namespace {
+
+constexpr HtmlAttributeName kAttrHref("href=");
+constexpr HtmlAttributeName kAttrOnMouseOver("onmouseover=");
+constexpr HtmlAttributeName kAttrWindowStatus("window.status=");
+constexpr HtmlAttributeName kAttrHttp("http");
+constexpr HtmlAttributeName kAttrTarget("target=");
+constexpr HtmlAttributeName kAttrSrc("src=");
+constexpr HtmlAttributeName kAttrAction("action=");
+constexpr HtmlAttributeName kAttrRowSpan("rowspan=");
+constexpr HtmlAttributeName kAttrStyle("style=");
+constexpr HtmlAttributeName kAttrButtonJump("onclick=\"location.href=unescape(");
 
 }  // namespace
 
@@ -227,30 +253,30 @@ const HtmlTextRenderer::AttributeRow HtmlTextRenderer::kAttributeRows[] = {
      }},
     {"p ", [](HtmlTextRenderer&, bool) {}},
     {"img ", [](HtmlTextRenderer& r, bool) {
-       const int32_t v = FindAttributeValue(r.m_tag, r.m_tagLength, "src=");
+       const int32_t v = r.FindTagValue(kAttrSrc);
        if (v >= 0) r.Record(kItemImg, r.m_tag + v);
        if (r.m_inAnchor) r.Record(kItemImgInAnchor, v >= 0 ? r.m_tag + v : "");
      }},
-    {"ilayer ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIlayer, "src="); }},
-    {"iframe ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIframe, "src="); }},
+    {"ilayer ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIlayer, kAttrSrc); }},
+    {"iframe ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIframe, kAttrSrc); }},
     {"button ", [](HtmlTextRenderer& r, bool) {
-       r.RecordValue(kItemButton, kButtonJump);
+       r.RecordValue(kItemButton, kAttrButtonJump);
        r.RecordEmpty(kItemObscure);
      }},
-    {"form ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemForm, "action="); }},
+    {"form ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemForm, kAttrAction); }},
     {"table ", [](HtmlTextRenderer& r, bool) { r.RecordEmpty(kItemTable); }},
     {"td ", [](HtmlTextRenderer& r, bool) {
        // A cell spanning rows is the classic place for text pushed out of sight. A span of
        // one ("1", "1 ...", "1>...") is an ordinary cell, quoted or not.
        const char* t = r.m_tag;
-       const int32_t v = FindAttributeValue(r.m_tag, r.m_tagLength, "rowspan=");
+       const int32_t v = r.FindTagValue(kAttrRowSpan);
        const bool one = v >= 0 && t[v] == '1' && (t[v + 1] == '\0' || t[v + 1] == ' ' || t[v + 1] == '>');
        r.m_floating = v >= 0 && !one;
        if (r.m_floating) r.RecordEmpty(kItemFloating);
      }},
     {"div ", [](HtmlTextRenderer& r, bool) {
        r.m_floating = false;
-       const int32_t v = FindAttributeValue(r.m_tag, r.m_tagLength, "style=");
+       const int32_t v = r.FindTagValue(kAttrStyle);
        if (v >= 0 && std::strncmp(r.m_tag + v, "float:", 6) == 0) {
          r.m_floating = true;
          r.RecordEmpty(kItemFloating);
@@ -283,22 +309,25 @@ void HtmlTextRenderer::ApplyAttributeRow(bool directFollow) {
   if (row >= 0) kAttributeRows[row].apply(*this, directFollow);
 }
 
+// FindAttributeValue in the tag text, skipped when the text lacks a letter of the name.
+int32_t HtmlTextRenderer::FindTagValue(const HtmlAttributeName& name) {
+  if ((name.letters & ~m_tagLetters) != 0) return -1;
+  return FindAttributeValue(m_tag, m_tagLength, name.name);
+}
+
 // A link (a, area): its address, an http text written into the status line, a target.
 void HtmlTextRenderer::RecordLink(bool directFollow) {
-  char* t = m_tag;
-  const int32_t len = m_tagLength;
-  int32_t v = FindAttributeValue(t, len, "href=");
-  if (v >= 0 && !directFollow) Record(kItemHref, t + v);
-  if (FindAttributeValue(t, len, "onmouseover=") >= 0 &&
-      FindAttributeValue(t, len, "window.status=") >= 0 &&
-      (v = FindAttributeValue(t, len, "http")) >= 0 && !directFollow)
-    Record(kItemOnMouse, t + v);
-  if (FindAttributeValue(t, len, "target=") >= 0) RecordEmpty(kItemTarget);
+  int32_t v = FindTagValue(kAttrHref);
+  if (v >= 0 && !directFollow) Record(kItemHref, m_tag + v);
+  if (FindTagValue(kAttrOnMouseOver) >= 0 && FindTagValue(kAttrWindowStatus) >= 0 &&
+      (v = FindTagValue(kAttrHttp)) >= 0 && !directFollow)
+    Record(kItemOnMouse, m_tag + v);
+  if (FindTagValue(kAttrTarget) >= 0) RecordEmpty(kItemTarget);
 }
 
 // Records the value of one attribute of the tag, when it has it.
-void HtmlTextRenderer::RecordValue(int32_t kind, const char* attribute) {
-  const int32_t v = FindAttributeValue(m_tag, m_tagLength, attribute);
+void HtmlTextRenderer::RecordValue(int32_t kind, const HtmlAttributeName& attribute) {
+  const int32_t v = FindTagValue(attribute);
   if (v >= 0) Record(kind, m_tag + v);
 }
 

@@ -259,7 +259,7 @@ TEST(HtmlTextRendererTest, LinkTextsAndFeatureList) {
   const std::string html =
       "<a href=x><img src=y.gif></a><form action=f><table border=1><td rowspan=2>";
   r.RenderHtml(html.data(), static_cast<int32_t>(html.size()), true);
-  QrvStringVector& links = r.LinkTexts();
+  const QrvStringVector& links = r.LinkTexts();
   ASSERT_EQ(links.Count(), 3);
   EXPECT_EQ(Str(*links.At(0)), "x");
   EXPECT_EQ(Str(*links.At(1)), "y.gif");
