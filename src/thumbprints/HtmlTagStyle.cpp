@@ -41,6 +41,7 @@ constexpr Word kWordColor("color");
 constexpr Word kWordColorAttribute(" color");
 constexpr Word kWordBgcolorAttribute(" bgcolor");
 constexpr Word kWordTextAttribute(" text");
+constexpr uint32_t kLetterT = html::LetterSet("t");
 
 }  // namespace
 
@@ -276,9 +277,11 @@ void HtmlTextRenderer::UpdateColourStack(const char* text, int32_t length, bool 
   char name[kMaxStackName];
   size_t n = 0;
   for (; n < kMaxStackName && n < static_cast<size_t>(length) && !EndsStackName(text[n]); ++n) name[n] = text[n];
-  ReplaceFirstInName(name, n, "th", "td");
-  ReplaceFirstInName(name, n, "tbody", "thead");
-  ReplaceFirstInName(name, n, "tfoot", "thead");
+  if ((m_tagLetters & kLetterT) != 0) {  // every name renamed holds a 't'
+    ReplaceFirstInName(name, n, "th", "td");
+    ReplaceFirstInName(name, n, "tbody", "thead");
+    ReplaceFirstInName(name, n, "tfoot", "thead");
+  }
   const string_view stackName(name, n);
 
   if (!stackName.empty() && stackName[0] == '/') {
