@@ -107,8 +107,14 @@ int32_t HtmlColourStack::NameFor(const Key& key) {
 }
 
 void HtmlColourStack::Push(std::string_view name, uint32_t fg, uint32_t bg) {
+  Key key;
+  MakeKey(name, &key);  // a longer name is kept cut
+  Push(key, fg, bg);
+}
+
+void HtmlColourStack::Push(const Key& key, uint32_t fg, uint32_t bg) {
   Entry e{};
-  MakeKey(name, &e.key);  // a longer name is kept cut
+  e.key = key;
   const int32_t place = NameFor(e.key);
   if (place < 0 || m_entries.size() >= static_cast<size_t>(INT32_MAX)) {
     // No room left: start over from an empty stack rather than from a stale index.
@@ -132,7 +138,11 @@ void HtmlColourStack::Push(std::string_view name, uint32_t fg, uint32_t bg) {
 
 int32_t HtmlColourStack::FindNearest(std::string_view name) const {
   Key key;
-  if (!MakeKey(name, &key) || m_slots.empty()) return -1;
+  return MakeKey(name, &key) ? FindNearest(key) : -1;
+}
+
+int32_t HtmlColourStack::FindNearest(const Key& key) const {
+  if (m_slots.empty()) return -1;
   const Slot& slot = m_slots[Probe(key)];
   return slot.used ? m_names[static_cast<size_t>(slot.name)].nearest : -1;
 }
@@ -150,6 +160,8 @@ void HtmlColourStack::PopTo(int32_t index) {
 void HtmlColourStack::PopTop() { PopTo(Depth() - 1); }
 
 void HtmlColourStack::PopBackTo(std::string_view name) { PopTo(FindNearest(name)); }
+
+void HtmlColourStack::PopBackTo(const Key& key) { PopTo(FindNearest(key)); }
 
 void HtmlColourStack::PopParagraph() {
   if (!m_entries.empty() && !m_entries.back().block) PopTop();

@@ -32,9 +32,16 @@ class HtmlColourStack {
   // Name of entry i (0 is the bottom), or "" outside the stack.
   const char* NameAt(int32_t i) const;
 
+  // A name zero-padded to its full size: names compare and hash as two 64-bit words. A
+  // caller that builds names byte by byte builds their keys directly, with no copy.
+  struct Key {
+    char name[kMaxStackName + 1];
+  };
+
   // Pushes {name (cut to kMaxStackName bytes), fg, bg}. Names hold no zero byte and are
   // compared as stored: the renderer gives them in lower case.
   void Push(std::string_view name, uint32_t fg, uint32_t bg);
+  void Push(const Key& key, uint32_t fg, uint32_t bg);
   void PopTop();
   // Index of the nearest (topmost) entry of the name, or -1.
   int32_t FindNearest(std::string_view name) const;
@@ -42,15 +49,12 @@ class HtmlColourStack {
   void PopTo(int32_t index);
   // Removes the nearest entry of the name and all above; nothing when there is none.
   void PopBackTo(std::string_view name);
+  void PopBackTo(const Key& key);
   // The paragraph rule: removes the top entry unless it is a block element.
   void PopParagraph();
   bool IsBlockElement(const char* name) const;
 
  private:
-  // A name zero-padded to its full size: names compare and hash as two 64-bit words.
-  struct Key {
-    char name[kMaxStackName + 1];
-  };
   struct Entry {
     Key key;
     uint32_t fg;
@@ -74,6 +78,7 @@ class HtmlColourStack {
   };
   // The key of the name cut to kMaxStackName bytes; false when the name is longer.
   static bool MakeKey(std::string_view name, Key* key);
+  int32_t FindNearest(const Key& key) const;
   // The slot of the key, or the free slot where it goes.
   size_t Probe(const Key& key) const;
   // The place of the key's name in m_names, made when it has none; -1 when the index

@@ -1,6 +1,8 @@
 // What the renderer does when an element name or a whole tag has been read: line breaks
 // and context flags by element name, and the items recorded from the attributes.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -16,48 +18,62 @@ namespace {
 constexpr int kRuleDashes = 63;  // a horizontal rule renders as this many '-'
 
 // A row table indexed by its keys: a lookup probes a few slots from the key's hash instead
-// of comparing the key with every row. Built once, on the first lookup; read-only after.
+// of comparing the key with every row. Keys are short: a key and a looked-up name compare
+// as one 64-bit word of their bytes (and their lengths). Built once, on the first lookup;
+// read-only after.
 class RowIndex {
  public:
+  static constexpr size_t kLongestKey = 7;  // longer names match no row
   template <class Row>
   RowIndex(const Row* rows, size_t count, std::string_view (*keyOf)(const Row&)) {
     m_rows.fill(-1);
     for (size_t i = 0; i < count; ++i) {
       const std::string_view key = keyOf(rows[i]);
-      size_t at = Hash(key);
+      char padded[sizeof(uint64_t)] = {};
+      std::memcpy(padded, key.data(), std::min(key.size(), kLongestKey));
+      const uint64_t word = Word(padded, key.size());
+      size_t at = Hash(word);
       while (m_rows[at] >= 0) at = (at + 1) % kSlots;
       m_rows[at] = static_cast<int>(i);
-      m_keys[at] = key;
+      m_words[at] = word;
+      m_lengths[at] = key.size();
     }
   }
-  // The row of the key, or -1.
-  int Find(std::string_view key) const {
-    if (key.empty()) return -1;
-    for (size_t at = Hash(key); m_rows[at] >= 0; at = (at + 1) % kSlots) {
-      if (m_keys[at] == key) return m_rows[at];
+  // The row of name[0, length), or -1. name must have eight bytes to read.
+  int Find(const char* name, size_t length) const {
+    if (length == 0 || length > kLongestKey) return -1;
+    const uint64_t word = Word(name, length);
+    for (size_t at = Hash(word); m_rows[at] >= 0; at = (at + 1) % kSlots) {
+      if (m_words[at] == word && m_lengths[at] == length) return m_rows[at];
     }
     return -1;
   }
 
  private:
   static constexpr size_t kSlots = 64;  // more than twice the rows of either table
-  static size_t Hash(std::string_view key) {
-    if (key.empty()) return 0;
-    const auto first = static_cast<unsigned char>(key.front());
-    const auto last = static_cast<unsigned char>(key.back());
-    return (key.size() * 31 + first * 7 + last) % kSlots;
+  // The first length bytes of eight, the others cleared, in either byte order.
+  static uint64_t Word(const char* bytes, size_t length) {
+    uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    const unsigned shift = static_cast<unsigned>(8 * (sizeof w - length));
+    if constexpr (std::endian::native == std::endian::little) return w << shift >> shift;
+    return w >> shift << shift;
   }
+  static size_t Hash(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> 58); }
   std::array<int, kSlots> m_rows{};
-  std::array<std::string_view, kSlots> m_keys{};
+  std::array<uint64_t, kSlots> m_words{};
+  std::array<size_t, kSlots> m_lengths{};
 };
+static_assert(RowIndex::kLongestKey < sizeof(uint64_t), "a key and its cleared bytes fit in a word");
 
-// The element name that a tag text given to the attribute rows starts with: the bytes
-// before its first space, when that comes early enough to end a row's key.
+// The length of the element name that a tag text given to the attribute rows starts with:
+// the bytes before its first space, when that comes early enough to end a row's key; 0
+// otherwise.
 constexpr size_t kLongestTagStart = 7;  // "button ", "iframe ", "ilayer ", "select "
-std::string_view TagStartName(const char* tag, int32_t length) {
+size_t TagStartLength(const char* tag, int32_t length) {
   const size_t n = static_cast<size_t>(length) < kLongestTagStart ? static_cast<size_t>(length) : kLongestTagStart;
   const void* space = std::memchr(tag, ' ', n);
-  return space == nullptr ? std::string_view() : std::string_view(tag, static_cast<const char*>(space) - tag);
+  return space == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(space) - tag);
 }
 
 // The end of a value in tag[0, length): the first byte from first on that closes it (the
@@ -226,7 +242,7 @@ const HtmlTextRenderer::NameRow HtmlTextRenderer::kNameRows[] = {
 
 void HtmlTextRenderer::ApplyNameRow(const char* name, int32_t length) {
   static const RowIndex index(kNameRows, std::size(kNameRows), +[](const NameRow& row) { return row.name; });
-  const int row = index.Find(std::string_view(name, static_cast<size_t>(length)));
+  const int row = index.Find(name, static_cast<size_t>(length));
   if (row >= 0) kNameRows[row].apply(*this);
 }
 
@@ -305,7 +321,7 @@ void HtmlTextRenderer::ApplyAttributeRow(bool directFollow) {
   static const RowIndex index(kAttributeRows, std::size(kAttributeRows), +[](const AttributeRow& row) {
     return row.tagStart.substr(0, row.tagStart.size() - 1);
   });
-  const int row = index.Find(TagStartName(m_tag, m_tagLength));
+  const int row = index.Find(m_tag, TagStartLength(m_tag, m_tagLength));
   if (row >= 0) kAttributeRows[row].apply(*this, directFollow);
 }
 
