@@ -301,11 +301,13 @@ bool ScanStyleColour(const char* text, int32_t length, int32_t keyword, uint32_t
   // l: past the keyword's own letters (and '-') and the bytes up to the next letter.
   int32_t l = keyword;
   while (l < length && (ascii::IsAlpha(static_cast<unsigned char>(text[l])) || text[l] == '-')) ++l;
+  // The keyword's letters hold no '#'; an "rgb(" may start in their last three.
+  const int32_t from = std::max(keyword, l - 3);
   while (l < length && !ascii::IsAlpha(static_cast<unsigned char>(text[l]))) ++l;
   // A '#' or "rgb(" from the keyword on that starts at l at the latest comes before the
   // name at l: the first of them decides. Later ones are never looked at.
   const int32_t last = l < length ? l : length - 1;
-  for (int32_t i = keyword; i <= last; ++i) {
+  for (int32_t i = from; i <= last; ++i) {
     if (text[i] == '#') return ParseHashForm(text, length, i, colour);
     if (text[i] == 'r' && length - i >= 4 && std::memcmp(text + i, "rgb(", 4) == 0)
       return ParseRgbColour(text + i, length - i, colour);

@@ -104,7 +104,9 @@ int32_t ValueEnd(const char* tag, int32_t length, int32_t first, char quote) {
 int32_t FindValueOnce(char* tag, int32_t length, std::string_view name, size_t from) {
   const std::string_view text(tag, static_cast<size_t>(length));
   bool endless[3] = {false, false, false};  // by quote: none, '"', '\''
-  for (size_t p = text.find(name, from); p != std::string_view::npos; p = text.find(name, p + 1)) {
+  // The caller's first candidate is often the answer: it is tried before a search.
+  const size_t start = text.substr(from, name.size()) == name ? from : text.find(name, from);
+  for (size_t p = start; p != std::string_view::npos; p = text.find(name, p + 1)) {
     const char c = tag[p - 1];
     if (c != ' ' && c != '"' && c != '\'') continue;
     auto v = static_cast<int32_t>(p + name.size());
