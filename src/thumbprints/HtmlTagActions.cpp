@@ -250,11 +250,11 @@ void HtmlTextRenderer::ApplyNameRow(const char* name, int32_t length) {
 
 // ---- Whole tags --------------------------------------------------------------------------
 
-void HtmlTextRenderer::EndTagWithAttributes() {
+void HtmlTextRenderer::EndTagWithAttributes(int32_t at) {
   // A link immediately closed ("<a href=...></a>") shows nothing to click: not recorded.
   bool directFollow = false;
-  if (m_pos + 4 < m_inputLength) {
-    const unsigned char* next = m_input + m_pos + 1;
+  if (at + 4 < m_inputLength) {
+    const unsigned char* next = m_input + at + 1;
     directFollow = next[0] == '<' && next[1] == '/' && (next[2] | 0x20) == 'a' && next[3] == '>';
   }
   ProcessTagEnd(m_tag, m_tagLength);

@@ -227,7 +227,7 @@ void HtmlTextRenderer::OnTagName(unsigned char b) {
 void HtmlTextRenderer::OnAttributes(unsigned char b) {
   AppendTag(html::Normalise(b));
   if (b == '>') {
-    EndTagWithAttributes();
+    EndTagWithAttributes(m_pos);
   } else if (!ascii::IsCBlank(b)) {
     m_quote = TrackQuote(m_quote, b, &m_state);
   }

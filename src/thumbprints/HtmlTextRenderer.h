@@ -98,11 +98,14 @@ class HtmlTextRenderer : public QrvString {
 
   void ResetRun(bool visibleOnly);
   // Runs of bytes handled in bulk (ScanRun in HtmlTextRenderer.cpp, the rest HtmlTextRuns.cpp).
+  // A run may take the byte that ends it too, with what that byte's handler does, when
+  // the handler needs nothing but the tag text and the position.
   int32_t ScanRun(unsigned char b);
   int32_t ScanText();
   int32_t ScanTagName(unsigned char b);
   int32_t ScanAttributes();
   int32_t ScanQuoted(char quote, char other);
+  int32_t QuotedEnd(int32_t from, char quote, char other) const;
   int32_t ScanComment();
   int32_t ScanUntil(unsigned char stop);
   // The quote tracker of the attribute text after its byte c (no blank): 1 before the first
@@ -166,7 +169,8 @@ class HtmlTextRenderer : public QrvString {
   static const AttributeRow kAttributeRows[];
   void EndElementName(unsigned char terminator);
   void ApplyNameRow(const char* name, int32_t length);
-  void EndTagWithAttributes();
+  // The '>' at input position at ends a tag with attributes.
+  void EndTagWithAttributes(int32_t at);
   void ApplyAttributeRow(bool directFollow);
   static void LineBreakOnce(HtmlTextRenderer& renderer);
   static void EndFloatingBlock(HtmlTextRenderer& renderer);
