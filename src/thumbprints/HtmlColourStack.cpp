@@ -161,7 +161,12 @@ void HtmlColourStack::PopTop() { PopTo(Depth() - 1); }
 
 void HtmlColourStack::PopBackTo(std::string_view name) { PopTo(FindNearest(name)); }
 
-void HtmlColourStack::PopBackTo(const Key& key) { PopTo(FindNearest(key)); }
+// A closing tag most often closes the element on top: that entry is the nearest of its
+// name, and no look-up is needed.
+void HtmlColourStack::PopBackTo(const Key& key) {
+  if (!m_entries.empty() && SameKey(m_entries.back().key.name, key.name)) PopTop();
+  else PopTo(FindNearest(key));
+}
 
 void HtmlColourStack::PopParagraph() {
   if (!m_entries.empty() && !m_entries.back().block) PopTop();

@@ -50,7 +50,8 @@ class RowIndex {
   }
 
  private:
-  static constexpr size_t kSlots = 64;  // more than twice the rows of either table
+  static constexpr unsigned kSlotBits = 7;  // five times the rows of either table: misses stop early
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
   // The first length bytes of eight, the others cleared, in either byte order.
   static uint64_t Word(const char* bytes, size_t length) {
     uint64_t w;
@@ -59,7 +60,7 @@ class RowIndex {
     if constexpr (std::endian::native == std::endian::little) return w << shift >> shift;
     return w >> shift << shift;
   }
-  static size_t Hash(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> 58); }
+  static size_t Hash(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)); }
   std::array<int, kSlots> m_rows{};
   std::array<uint64_t, kSlots> m_words{};
   std::array<size_t, kSlots> m_lengths{};
@@ -242,9 +243,13 @@ const HtmlTextRenderer::NameRow HtmlTextRenderer::kNameRows[] = {
     {"/title", [](HtmlTextRenderer& r) { r.m_inTitle = false; }},
 };
 
+struct HtmlTextRenderer::RowIndexes {
+  RowIndex names;
+  RowIndex attributes;  // by the element name before the space of the key
+};
+
 void HtmlTextRenderer::ApplyNameRow(const char* name, int32_t length) {
-  static const RowIndex index(kNameRows, std::size(kNameRows), +[](const NameRow& row) { return row.name; });
-  const int row = index.Find(name, static_cast<size_t>(length));
+  const int row = kRowIndexes.names.Find(name, static_cast<size_t>(length));
   if (row >= 0) kNameRows[row].apply(*this);
 }
 
@@ -317,13 +322,17 @@ const HtmlTextRenderer::AttributeRow HtmlTextRenderer::kAttributeRows[] = {
     {"select ", [](HtmlTextRenderer& r, bool) { r.RecordEmpty(kItemSelect); }},
 };
 
+// Built when the program starts (a few hundred instructions): a lookup then carries no
+// first-use guard, nor the building code around it.
+const HtmlTextRenderer::RowIndexes HtmlTextRenderer::kRowIndexes{
+    RowIndex(kNameRows, std::size(kNameRows), +[](const NameRow& row) { return row.name; }),
+    RowIndex(kAttributeRows, std::size(kAttributeRows),
+             +[](const AttributeRow& row) { return row.tagStart.substr(0, row.tagStart.size() - 1); })};
+
 // Every row's key is an element name and one space, so the tag text starts with at most
 // one of them: the one named by the text before its first space.
 void HtmlTextRenderer::ApplyAttributeRow(bool directFollow) {
-  static const RowIndex index(kAttributeRows, std::size(kAttributeRows), +[](const AttributeRow& row) {
-    return row.tagStart.substr(0, row.tagStart.size() - 1);
-  });
-  const int row = index.Find(m_tag, TagStartLength(m_tag, m_tagLength));
+  const int row = kRowIndexes.attributes.Find(m_tag, TagStartLength(m_tag, m_tagLength));
   if (row >= 0) kAttributeRows[row].apply(*this, directFollow);
 }
 

@@ -72,9 +72,16 @@ constexpr auto kStackNameEnds = [] {
 bool EndsStackName(char c) { return kStackNameEnds[static_cast<unsigned char>(c)]; }
 
 // Bytes that end an element name or an attribute colour value.
-bool EndsName(unsigned char c) {
-  return ascii::IsCBlank(c) || c == '"' || c == '\'' || c == '=' || c == ',' || c == '<' || c == '>' || c == 0;
-}
+constexpr auto kNameEnds = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    table[b] = ascii::IsCBlank(c) || c == '"' || c == '\'' || c == '=' || c == ',' || c == '<' || c == '>' || c == 0;
+  }
+  return table;
+}();
+
+bool EndsName(unsigned char c) { return kNameEnds[c]; }
 
 // An attribute written as name, blanks, '=', blanks, one optional quote and a value that
 // runs to the next name-ending byte; the first occurrence of the name decides.

@@ -167,6 +167,8 @@ class HtmlTextRenderer : public QrvString {
   };
   static const NameRow kNameRows[];
   static const AttributeRow kAttributeRows[];
+  struct RowIndexes;  // both tables indexed by their keys (HtmlTagActions.cpp)
+  static const RowIndexes kRowIndexes;
   void EndElementName(unsigned char terminator);
   void ApplyNameRow(const char* name, int32_t length);
   // The '>' at input position at ends a tag with attributes.
