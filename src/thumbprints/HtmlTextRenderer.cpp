@@ -346,7 +346,7 @@ void HtmlTextRenderer::OnStyleAfter(unsigned char b) {
 
 // ---- Results -----------------------------------------------------------------------------
 
-const QrvStringVector& HtmlTextRenderer::LinkTexts() {
+QrvStringVector& HtmlTextRenderer::LinkTexts() {
   m_linkTexts.DeleteAll();
   for (HtmlItem& item : m_items) {
     switch (item.kind) {

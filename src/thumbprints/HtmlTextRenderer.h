@@ -74,8 +74,9 @@ class HtmlTextRenderer : public QrvString {
   void RenderHtml(const char* bytes, int32_t length, bool visibleOnly);
   // Texts of the recorded link items of the last run (images, links, form actions, button
   // targets, status-line links), in order: the items' own texts, refilled on every call and
-  // emptied by the next RenderHtml.
-  const QrvStringVector& LinkTexts();
+  // emptied by the next RenderHtml. The renderer owns them: callers read them, and never
+  // take them out of the vector.
+  QrvStringVector& LinkTexts();
   // Names of the recorded items of the last run, one per line, with an "img<tens>" line
   // when there was more than one image; built once per run, owned by the renderer.
   const QrvString& FeatureList();
