@@ -193,7 +193,9 @@ void HtmlTextRenderer::ProcessTagEnd(const char* text, int32_t length) {
   const string_view element = t.substr(0, nameEnd);
   const HtmlTagText tag(t, m_tagLetters);
   if (mayHoldKeyword && element != "/font") bgSet = AttributeColour(tag, kWordBgcolorAttribute, &bg);
-  ApplyDivisionRule(element.data(), static_cast<int32_t>(element.size()));
+  // Outside a capture only a division moves the division rule.
+  if (m_divCapture != 0 || element == "div" || element == "/div")
+    ApplyDivisionRule(element.data(), static_cast<int32_t>(element.size()));
   if (element == "body") {
     // The body starts black on white whatever its bgcolor says; its text colour is the
     // colour of tables that set none.
