@@ -141,6 +141,7 @@ void DocWords::Reset(const char* text, int32_t length, NumericMatcher* matcher, 
   m_numericOutputs.clear();
   m_regions.clear();
   m_nextOutput = m_nextRegion = 0;
+  m_longRunEnd = 0;
   m_numericDone = false;
   m_phoneFull[0] = m_phoneArea[0] = m_spaced[0] = m_port[0] = m_nested[0] = '\0';
   m_foundAsBare = false;
@@ -316,12 +317,18 @@ void DocWords::PassPlainWords(const char* base, int32_t end) {
     const char* p = base + w;
     if (p[0] == '1' || ((p[0] | 0x20) == 'h' && (p[1] | 0x20) == 't' && (p[2] | 0x20) == 't' && (p[3] | 0x20) == 'p'))
       break;
-    // The run ends at the text's terminating zero byte at the latest (no class); a word cut
-    // at kMaxWord is left to ScanWord.
-    int32_t length = 0;
-    uint8_t classes = 0;
-    for (uint8_t c; length < kMaxWord && ((c = ClassOf(base[w + length])) & kInWord); ++length) classes |= c;
-    if (length < 2 || (classes & kUrlMark) || length >= kMaxWord) break;  // spaced, or a URL?
+    // The run over word bytes other than '.', ':' and '@' ends at the text's terminating
+    // zero byte at the latest (no class). A word cut at kMaxWord is left to ScanWord, and so
+    // are the later pieces of its run (m_longRunEnd), so no run is scanned here twice.
+    if (w < m_longRunEnd) break;
+    const char* q = p;
+    while ((ClassOf(*q) & (kInWord | kUrlMark)) == kInWord) ++q;
+    int32_t length = static_cast<int32_t>(q - p);
+    if (length >= kMaxWord) {
+      m_longRunEnd = w + length;
+      break;
+    }
+    if (length < 2 || (ClassOf(base[w + length]) & kInWord)) break;  // spaced, or a URL mark
     if (base[w + length] == '*') ++length;  // not the terminator: the word ends before end
     m_foundAsBare = false;
     w = NextWordOrMark(base, w + length, end);

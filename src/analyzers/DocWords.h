@@ -142,6 +142,7 @@ class DocWords {
   std::vector<std::pair<int32_t, int32_t>> m_regions;  // [start, end) of each output's match
   size_t m_nextOutput = 0;
   size_t m_nextRegion = 0;
+  int32_t m_longRunEnd = 0;  // end of the last word run found longer than kMaxWord
   bool m_numericDone = false;
 
   char m_phoneFull[kBufferSize];
