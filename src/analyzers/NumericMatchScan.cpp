@@ -112,14 +112,12 @@ LabelRun ReadLabelRun(NumericMatchScan& scan, const char* p) {
   return LabelRun{scan.runEnd, stop, true};
 }
 
-// Tries a match right behind the label run from p; true when one was found (scan.position
-// then lies behind it). The attempt is made once for a remembered run: its window is the
-// same from every start inside the run.
+// Tries a match right behind the label run from p, which a byte other than a blank follows;
+// true when one was found (scan.position then lies behind it). The attempt is made once for
+// a remembered run: its window is the same from every start inside the run.
 bool TryBehindLabel(NumericMatchScan& scan, const char* p, const LabelRun& run) {
   const char* q = run.end;
-  if (q >= scan.end || (ClassOf(*q) & kBlank) != 0 || (run.remembered && scan.runEndTried) ||
-      !MayStart(scan, q))
-    return false;
+  if ((run.remembered && scan.runEndTried) || !MayStart(scan, q)) return false;
   const std::string_view label(p, static_cast<size_t>(q - p));
   if (label.size() >= kMaxLabelRun || LooksLikeLink(label)) return false;
   const int32_t length = TryAt(scan, q);
@@ -150,10 +148,16 @@ bool ScanForMatch(NumericMatchScan& scan) {
     const uint8_t cls = ClassOf(*p);
     if ((cls & kAlpha) != 0) {
       const LabelRun run = ReadLabelRun(scan, p);
-      if (TryBehindLabel(scan, p, run)) return true;
+      const bool wordGoesOn = run.end < end && (ClassOf(*run.end) & kBlank) == 0;
+      if (wordGoesOn && TryBehindLabel(scan, p, run)) return true;
       // The label run holds no blank: the word skip would stop at its first '/', or else go
-      // on behind it.
-      p = run.slash != nullptr ? run.slash + 1 : PassWordRest(run.end, end);
+      // on behind it. A blank behind the run is a gap: it is passed at once.
+      if (run.slash != nullptr)
+        p = run.slash + 1;
+      else if (wordGoesOn)
+        p = PassWordRest(run.end, end);
+      else
+        p = run.end == end ? end : run.end + 1;
       continue;
     }
     // Skip the rest of the word; the byte at p is passed in any case.
