@@ -22,6 +22,7 @@ enum : uint8_t {
   kPlainLabel = 0x08,  // a label byte other than '/'
   kAlpha = 0x10,       // a letter: only a word that starts with one is read as a label
   kWordStop = 0x20,    // the rest of a word is not skipped past it: " ' , / >
+  kWordRest = 0x40,    // neither a blank nor a word stop byte: the word skip passes it
 };
 
 constexpr std::array<uint8_t, 256> MakeScanClasses() {
@@ -36,6 +37,8 @@ constexpr std::array<uint8_t, 256> MakeScanClasses() {
     table[static_cast<unsigned char>(*p)] |= kLabel | kPlainLabel;
   table['/'] = kLabel;
   for (const char* p = "\"',/>"; *p != '\0'; ++p) table[static_cast<unsigned char>(*p)] |= kWordStop;
+  for (uint8_t& cls : table)
+    if ((cls & (kBlank | kWordStop)) == 0) cls |= kWordRest;
   return table;
 }
 constexpr std::array<uint8_t, 256> kScanClasses = MakeScanClasses();
@@ -43,7 +46,7 @@ constexpr std::array<uint8_t, 256> kScanClasses = MakeScanClasses();
 uint8_t ClassOf(char c) { return kScanClasses[static_cast<unsigned char>(c)]; }
 
 // The first byte of [p, end) that has none of the class bits kBits (end when every byte has).
-// Most of the text passes here: four bytes a round while four or more are left before end.
+// Words pass here: four bytes a round while four or more are left before end.
 template <uint8_t kBits>
 const char* SkipWhile(const char* p, const char* end) {
   for (; end - p >= 4; p += 4) {
@@ -58,7 +61,7 @@ const char* SkipWhile(const char* p, const char* end) {
 
 // Passes the rest of a word from p: up to the next blank, or just past a word stop byte.
 const char* PassWordRest(const char* p, const char* end) {
-  while (p < end && (ClassOf(*p) & (kBlank | kWordStop)) == 0) ++p;
+  p = SkipWhile<kWordRest>(p, end);
   if (p < end && (ClassOf(*p) & kWordStop) != 0) ++p;
   return p;
 }
@@ -134,7 +137,7 @@ bool ScanForMatch(NumericMatchScan& scan) {
   const char* p = scan.position;
   const char* const end = scan.end;
   while (true) {
-    p = SkipWhile<kGap>(p, end);
+    while (p < end && (ClassOf(*p) & kGap) != 0) ++p;  // mostly one blank or none
     if (p >= end) {
       scan.position = end;
       return false;
