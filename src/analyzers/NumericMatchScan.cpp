@@ -46,14 +46,18 @@ constexpr std::array<uint8_t, 256> kScanClasses = MakeScanClasses();
 uint8_t ClassOf(char c) { return kScanClasses[static_cast<unsigned char>(c)]; }
 
 // The first byte of [p, end) that has none of the class bits kBits (end when every byte has).
-// Words pass here: four bytes a round while four or more are left before end.
+// Words pass here: eight bytes a round while eight or more are left before end.
 template <uint8_t kBits>
 const char* SkipWhile(const char* p, const char* end) {
-  for (; end - p >= 4; p += 4) {
+  for (; end - p >= 8; p += 8) {
     if ((ClassOf(p[0]) & kBits) == 0) return p;
     if ((ClassOf(p[1]) & kBits) == 0) return p + 1;
     if ((ClassOf(p[2]) & kBits) == 0) return p + 2;
     if ((ClassOf(p[3]) & kBits) == 0) return p + 3;
+    if ((ClassOf(p[4]) & kBits) == 0) return p + 4;
+    if ((ClassOf(p[5]) & kBits) == 0) return p + 5;
+    if ((ClassOf(p[6]) & kBits) == 0) return p + 6;
+    if ((ClassOf(p[7]) & kBits) == 0) return p + 7;
   }
   while (p < end && (ClassOf(*p) & kBits) != 0) ++p;
   return p;
