@@ -1,7 +1,8 @@
 // Thumbprint engine throughput: whole messages of the corpus and the samples (messages per
 // second and MB/s, parse included), and a size sweep from 1 KB to 1 MB of text, HTML and
 // attachment messages and of hostile shapes (one endless line, thousands of header lines,
-// unclosed tags, thousands of tiny parts) whose per-byte cost should stay flat (linear).
+// unclosed tags, thousands of tiny parts, one word of slash-joined letters) whose per-byte
+// cost should stay flat (linear).
 //
 // Instructions per message: BM_Corpus reports "instr/msg" read from the processor's
 // instruction counter (perf_event_open, user space only) where the machine gives one; on a
@@ -165,6 +166,14 @@ std::string ManyPartsMessage(size_t size) {
   return "Subject: parts\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n" + body;
 }
 
+// One word of single letters joined by slashes: a label run the numeric scan must read once,
+// not again behind every slash.
+std::string SlashRunMessage(size_t size) {
+  std::string text;
+  while (text.size() < size) text += "a/";
+  return "Subject: slashes\r\n\r\n" + text + "4155551234\r\n";
+}
+
 template <std::string (*Make)(size_t)>
 void BM_Size(benchmark::State& state) {
   const std::string text = Make(static_cast<size_t>(state.range(0)));
@@ -178,5 +187,6 @@ BENCHMARK(BM_Size<LongLineMessage>)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)
 BENCHMARK(BM_Size<ManyHeadersMessage>)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Size<TagSoupMessage>)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Size<ManyPartsMessage>)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Size<SlashRunMessage>)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
