@@ -318,6 +318,11 @@ std::string DomainKeyOf(std::string_view link, const char* name) {
   return std::string();
 }
 
+// The bytes that separate the words of a text where links are looked for.
+constexpr std::array<bool, 256> kLinkBlanks = MakeByteTable([](unsigned char) { return false; }, " \t\n");
+// The bytes that end the host of a link.
+constexpr std::array<bool, 256> kHostEnds = MakeByteTable([](unsigned char) { return false; }, "/?#");
+
 }  // namespace
 
 // Words are separated by spaces, tabs and line feeds; a word in angle brackets counts
@@ -328,7 +333,7 @@ std::string DomainKeyOf(std::string_view link, const char* name) {
 void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name,
                        HostDomainCache* cache) {
   const std::string_view all(text.CStr(), static_cast<size_t>(text.Length()));
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  const auto isBlank = [](char c) { return kLinkBlanks[static_cast<unsigned char>(c)]; };
   HostDomainCache localCache;
   HostDomainCache& keyOfHost = cache != nullptr ? *cache : localCache;
   size_t from = 0;
@@ -366,8 +371,7 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
       continue;
     }
     size_t hostEnd = 0;
-    while (hostEnd < afterScheme.size() && afterScheme[hostEnd] != '/' && afterScheme[hostEnd] != '?' &&
-           afterScheme[hostEnd] != '#')
+    while (hostEnd < afterScheme.size() && !kHostEnds[static_cast<unsigned char>(afterScheme[hostEnd])])
       ++hostEnd;
     const std::string_view host = afterScheme.substr(0, hostEnd);
     auto known = keyOfHost.find(host);
