@@ -163,10 +163,10 @@ class PhoneScanner {
   }
 
   // From a clean state: skips what leaves it clean and returns the next byte that needs the
-  // scan (a digit, '+', the zero byte, or the byte after a run that may start a skip text or
+  // scan (a digit, '+', the zero byte, or the byte after a run that starts a skip text or
   // that a digit, '+' or the zero byte ends; m_runStart is then set as the scan sets it).
   // Dots and other punctuation change nothing here, nor does a run followed by one of them
-  // when no skip text starts with its first byte.
+  // when it starts no skip text (a dot after it never skips).
   int32_t SkipQuiet(int32_t i) {
     while (i < m_length) {
       const unsigned char c = static_cast<unsigned char>(m_text[i]);
@@ -178,7 +178,7 @@ class PhoneScanner {
       const int32_t start = i;
       while (i < m_length && IsRunByte(static_cast<unsigned char>(m_text[i]))) ++i;
       if (i < m_length && kQuietBytes[static_cast<unsigned char>(m_text[i])] &&
-          !kSkipTextStarts[c]) {
+          (m_text[i] == '.' || SkipTextLength(start) < 0)) {
         ++i;
         continue;
       }
@@ -256,16 +256,22 @@ class PhoneScanner {
 
   // When the run before i starts with a skip text, i plus its length; else -1.
   int32_t SkipTextEnd(int32_t i) const {
-    const char* run = m_text + m_runStart;
+    const int32_t len = SkipTextLength(m_runStart);
+    return len < 0 ? -1 : i + len;
+  }
+
+  // The length of the skip text the text has at runStart, or -1.
+  int32_t SkipTextLength(int32_t runStart) const {
+    const char* run = m_text + runStart;
     if (!kSkipTextStarts[static_cast<unsigned char>(run[0])]) return -1;
-    const int32_t left = m_length - m_runStart;
+    const int32_t left = m_length - runStart;
     for (const char* skip : kSkipTexts) {
       // Every skip text starts with two letters: first bytes that differ from them in more
       // than case rule the text out before the full comparison.
       const int32_t len = static_cast<int32_t>(std::strlen(skip));
       if (left < len || (run[0] | 0x20) != (skip[0] | 0x20) || (run[1] | 0x20) != (skip[1] | 0x20))
         continue;
-      if (strncasecmp(run, skip, static_cast<size_t>(len)) == 0) return i + len;
+      if (strncasecmp(run, skip, static_cast<size_t>(len)) == 0) return len;
     }
     return -1;
   }
