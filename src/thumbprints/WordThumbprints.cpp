@@ -11,6 +11,7 @@
 #include "thumbprints/EngineSteps.h"
 #include "thumbprints/MessageThumbprints.h"
 #include "thumbprints/QrvSha1.h"
+#include "thumbprints/TextChunks.h"
 #include "thumbprints/ThumbprintEncoding.h"
 
 namespace {
@@ -81,38 +82,13 @@ constexpr std::array<bool, 256> MakeLetters() {
 }
 constexpr std::array<bool, 256> kLetters = MakeLetters();
 
-// Chunk loads and the hash read bytes in little-endian order, as the generator does.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "the word table's hash reads 8-byte chunks in little-endian order"
-#endif
-
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr uint64_t kLow7Bits = 0x7F7F7F7F7F7F7F7FULL;
-constexpr uint64_t kCaseBits = 0x2020202020202020ULL;  // an ASCII letter | 0x20 is lower case
-
-uint64_t LoadChunk(const char* p) {
-  uint64_t chunk;
-  std::memcpy(&chunk, p, sizeof chunk);
-  return chunk;
-}
-
-// Bit 7 of each byte of chunk that is an ASCII letter: below 128, and in 'a'..'z' once 0x20
-// is set. Each sum stays below 256 within its byte, so no byte carries into the next.
-uint64_t LetterBits(uint64_t chunk) {
-  const uint64_t low = (chunk | kCaseBits) & kLow7Bits;
-  const uint64_t fromA = low + 0x1F1F1F1F1F1F1F1FULL;  // bit 7 from 'a' (0x61 + 0x1F) on
-  const uint64_t pastZ = low + 0x0505050505050505ULL;  // bit 7 past 'z' (0x7B + 0x05)
-  return fromA & ~pastZ & ~chunk & kHighBits;
-}
+// The table's hash reads a word in chunks as TextChunks.h loads them (little-endian), as the
+// generator does.
+using chunks::kCaseBits;
+using chunks::LoadChunk;
 
 // The letters at the start of chunk (before its first other byte); 8 when all are letters.
-int LeadingLetters(uint64_t chunk) {
-  const uint64_t others = ~LetterBits(chunk) & kHighBits;
-  if (others == 0) return 8;
-  const uint64_t first = (others & (~others + 1)) >> 7;  // 1 << 8p for the first other byte p
-  // Times 1 << 8p, byte 7 - p of the constant (which holds p) becomes the top byte.
-  return static_cast<int>((first * 0x0001020304050607ULL) >> 56);
-}
+int LeadingLetters(uint64_t chunk) { return chunks::LeadingMarked(chunks::LetterBits(chunk)); }
 
 // A word lower-cased and padded with zero bytes as the table holds it: its letters and the
 // zero bytes after them up to the next multiple of 8 (at least one), in chunks of 8 bytes.
