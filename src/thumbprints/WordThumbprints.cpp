@@ -5,8 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "thumbprints/EngineSteps.h"
 #include "thumbprints/MessageThumbprints.h"
@@ -48,29 +46,6 @@ constexpr int kWordBytes = 32;                // a word buffer: up to 31 letters
 static_assert(kWordBytes % 8 == 0 && kWordBytes >= engine::kMaxWordLetters, "whole chunks, every word");
 static_assert(kLongestWord < kWordBytes, "the generator keeps listed words below 32 bytes");
 
-// One language's words: their digest (fed in batches, which gives the same digest as word
-// by word), their letters and the first distinct ones.
-struct Accumulator {
-  QrvSha1 sha;
-  int32_t letters = 0;
-  std::vector<std::string> distinct;
-  char pending[kShaBatch + kWordBytes];  // room for a whole word buffer after the batch's bytes
-  int32_t pendingLength = 0;
-
-  // word is a word buffer (kWordBytes bytes) holding length letters. The whole buffer is
-  // copied, a fixed size the compiler copies without a call; the bytes after the letters are
-  // overwritten by the next word or left out of the digest.
-  void AddWord(const char* word, int32_t length) {
-    if (pendingLength + length > kShaBatch) Flush();
-    std::memcpy(pending + pendingLength, word, kWordBytes);
-    pendingLength += length;
-  }
-  void Flush() {
-    sha.Update(pending, pendingLength);
-    pendingLength = 0;
-  }
-};
-
 constexpr const char* kLanguageCodes[3] = {"en", "de", "es"};
 
 // The ASCII letters, the only bytes of a text's words.
@@ -98,6 +73,14 @@ struct PaddedWord {
   const char* Text() const { return reinterpret_cast<const char*>(chunk); }
 };
 
+// Padded words are equal when their chunks are.
+bool SameWord(const PaddedWord& a, const PaddedWord& b) {
+  if (a.chunks != b.chunks) return false;
+  for (int k = 0; k < a.chunks; ++k)
+    if (a.chunk[k] != b.chunk[k]) return false;
+  return true;
+}
+
 // The hash of the word lists (the generator's word_hash).
 uint32_t WordHash(const PaddedWord& word) {
   uint64_t h = 0x9E3779B97F4A7C15ULL;
@@ -112,7 +95,7 @@ uint32_t WordHash(const PaddedWord& word) {
 // when their chunks are; the comparison stops at the first chunk that differs, which is never
 // past the listed word's own padding (the chunk before it matched ours, letters only, so the
 // listed word is at least that long).
-uint32_t LookupPadded(const PaddedWord& word) {
+inline uint32_t LookupPadded(const PaddedWord& word) {
   const uint32_t hash = WordHash(word);
   const uint32_t rowMask = (uint32_t{1} << kWordSlotBits) - 1;
   // The table is at most half full, so the probe meets an empty row.
@@ -126,6 +109,38 @@ uint32_t LookupPadded(const PaddedWord& word) {
     if (k == word.chunks) return entry & kMaskBits;
   }
 }
+
+// One language's words: their digest (fed in batches, which gives the same digest as word
+// by word), their letters and the first distinct ones.
+struct Accumulator {
+  QrvSha1 sha;
+  int32_t letters = 0;
+  int distinctCount = 0;
+  PaddedWord distinct[engine::kDistinctWords];  // the first distinct words, as many as a digest needs
+  char pending[kShaBatch + kWordBytes];  // room for a whole word buffer after the batch's bytes
+  int32_t pendingLength = 0;
+
+  void Add(const PaddedWord& word, int32_t length) {
+    AddBytes(word.Text(), length);
+    letters += length;
+    if (distinctCount == engine::kDistinctWords) return;
+    for (int d = 0; d < distinctCount; ++d)
+      if (SameWord(distinct[d], word)) return;
+    distinct[distinctCount++] = word;
+  }
+  // word is a word buffer (kWordBytes bytes) holding length letters. The whole buffer is
+  // copied, a fixed size the compiler copies without a call; the bytes after the letters are
+  // overwritten by the next word or left out of the digest.
+  void AddBytes(const char* word, int32_t length) {
+    if (pendingLength + length > kShaBatch) Flush();
+    std::memcpy(pending + pendingLength, word, kWordBytes);
+    pendingLength += length;
+  }
+  void Flush() {
+    sha.Update(pending, pendingLength);
+    pendingLength = 0;
+  }
+};
 
 // Fills word with the letters text[start, start + letters) (fewer than kMaxWordLetters),
 // lower-cased. Whole chunks are read from the text only when they end inside it (before
@@ -221,8 +236,9 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
   Accumulator acc[3];
   PaddedWord word{};
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  int32_t i = 0;
-  for (;;) {
+  // Each round starts after the byte that ended the last word, a byte known to be no letter.
+  for (int32_t i = -1;;) {
+    ++i;
     while (i < length && !kLetters[p[i]]) ++i;
     if (i >= length) break;
     const int32_t start = i;
@@ -247,21 +263,13 @@ void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, con
     if (letters >= kMaxWordLetters || letters > kLongestWord) continue;  // too long to be listed
     if (!loaded) LoadTextWord(text, length, start, letters, word);
     const uint32_t mask = LookupPadded(word);
-    if (mask == 0) continue;
-    for (int lang = 0; lang < 3; ++lang) {
-      if ((mask & (1u << lang)) == 0) continue;
-      Accumulator& a = acc[lang];
-      a.AddWord(word.Text(), letters);
-      a.letters += letters;
-      if (static_cast<int>(a.distinct.size()) < kDistinctWords &&
-          std::find(a.distinct.begin(), a.distinct.end(), word.Text()) == a.distinct.end())
-        a.distinct.emplace_back(word.Text());
-    }
+    if (mask & 1u) acc[0].Add(word, letters);
+    if (mask & 2u) acc[1].Add(word, letters);
+    if (mask & 4u) acc[2].Add(word, letters);
   }
   for (int lang = 2; lang >= 0; --lang) {  // "es" before "de" before "en"
     Accumulator& a = acc[lang];
-    if (a.letters < kMinLanguageLetters || static_cast<int>(a.distinct.size()) < kDistinctWords)
-      continue;
+    if (a.letters < kMinLanguageLetters || a.distinctCount < kDistinctWords) continue;
     QrvString key(prefix);
     key.Append(kLanguageCodes[lang]);
     a.Flush();
