@@ -22,6 +22,7 @@
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
 #include "thumbprints/EngineSteps.h"
+#include "thumbprints/TextChunks.h"
 #include "thumbprints/ThumbprintEncoding.h"
 
 namespace engine {
@@ -326,8 +327,6 @@ std::string DomainKeyOf(std::string_view link, const char* name) {
 
 // The bytes that separate the words of a text where links are looked for.
 constexpr std::array<bool, 256> kLinkBlanks = MakeByteTable([](unsigned char) { return false; }, " \t\n");
-// The bytes that end the host of a link.
-constexpr std::array<bool, 256> kHostEnds = MakeByteTable([](unsigned char) { return false; }, "/?#");
 
 }  // namespace
 
@@ -357,8 +356,7 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
       if (all[at - 1] != '<' || (at > 1 && !isBlank(all[at - 2]))) continue;  // inside a word
       start = at - 1;
     }
-    size_t end = colon;
-    while (end < all.size() && !isBlank(all[end])) ++end;
+    const size_t end = chunks::FindAnyOf3(all.data(), all.size(), colon, ' ', '\t', '\n');
     from = end;
     size_t first = start, last = end;
     if (last - first >= 2 && all[first] == '<' && all[last - 1] == '>') {
@@ -376,9 +374,7 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
       if (!key.empty()) Add(map, key);
       continue;
     }
-    size_t hostEnd = 0;
-    while (hostEnd < afterScheme.size() && !kHostEnds[static_cast<unsigned char>(afterScheme[hostEnd])])
-      ++hostEnd;
+    const size_t hostEnd = chunks::FindAnyOf3(afterScheme.data(), afterScheme.size(), 0, '/', '?', '#');
     const std::string_view host = afterScheme.substr(0, hostEnd);
     auto known = keyOfHost.find(host);
     if (known == keyOfHost.end()) known = keyOfHost.emplace(host, DomainKeyOf(word, name)).first;

@@ -1,4 +1,4 @@
-// Byte classes of 8 bytes at a time, for the scans of the word step over long texts: a chunk
+// Byte classes of 8 bytes at a time, for the scans of the engine's steps over long texts: a chunk
 // is 8 bytes loaded as one 64-bit value (little-endian), and a class test gives bit 7 of each
 // byte that is in the class. Plain C++ (no intrinsics): each sum below stays
 // under 256 within its byte, so no byte carries into the next.
@@ -6,6 +6,7 @@
 // A caller loads a chunk only where all 8 bytes lie inside its buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +45,27 @@ inline int LeadingMarked(uint64_t marks) {
   const uint64_t first = (others & (~others + 1)) >> 7;  // 1 << 8p for the first other byte p
   // Times 1 << 8p, byte 7 - p of the constant (which holds p) becomes the top byte.
   return static_cast<int>((first * 0x0001020304050607ULL) >> 56);
+}
+
+// The bytes equal to c.
+inline uint64_t ByteBits(uint64_t chunk, unsigned char c) {
+  const uint64_t t = chunk ^ Bytes(c);  // zero where the byte is c
+  return ~(((t & kLow7Bits) + kLow7Bits) | t) & kHighBits;
+}
+
+// The first position from `from` on where text (of size bytes) holds a, b or c; size when
+// none does. Chunks are read while 8 bytes remain, the rest byte by byte.
+inline size_t FindAnyOf3(const char* text, size_t size, size_t from, char a, char b, char c) {
+  while (size - from >= 8) {
+    const uint64_t x = LoadChunk(text + from);
+    const uint64_t found = ByteBits(x, static_cast<unsigned char>(a)) | ByteBits(x, static_cast<unsigned char>(b)) |
+                           ByteBits(x, static_cast<unsigned char>(c));
+    const int before = LeadingMarked(~found);
+    from += static_cast<size_t>(before);
+    if (before < 8) return from;
+  }
+  while (from < size && text[from] != a && text[from] != b && text[from] != c) ++from;
+  return from;
 }
 
 }  // namespace chunks
