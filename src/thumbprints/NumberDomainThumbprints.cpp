@@ -157,6 +157,17 @@ class PhoneScanner {
 
   static bool IsRunByte(unsigned char c) { return kRunBytes[c]; }
 
+  // The end of the run of letters, control and 8-bit bytes from i on. The letters at its
+  // start (most runs are words) are counted 8 bytes at a time when 8 bytes remain in the text.
+  int32_t RunEnd(int32_t i) const {
+    if (m_length - i >= 8) {
+      const int letters = chunks::LeadingMarked(chunks::LetterBits(chunks::LoadChunk(m_text + i)));
+      i += letters;
+    }
+    while (i < m_length && IsRunByte(static_cast<unsigned char>(m_text[i]))) ++i;
+    return i;
+  }
+
   // No number begun, no flag set and no run waiting for its end.
   bool IsClean() const {
     return m_digitCount == 0 && m_runStart == kNoRun && m_dotGroups == 0 && m_groupValue == 0 &&
@@ -177,7 +188,7 @@ class PhoneScanner {
       }
       if (!IsRunByte(c)) return i;  // a digit, '+' or the zero byte
       const int32_t start = i;
-      while (i < m_length && IsRunByte(static_cast<unsigned char>(m_text[i]))) ++i;
+      i = RunEnd(i);
       if (i < m_length && kQuietBytes[static_cast<unsigned char>(m_text[i])] &&
           (m_text[i] == '.' || SkipTextLength(start) < 0)) {
         ++i;
