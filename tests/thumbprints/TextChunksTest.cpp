@@ -28,7 +28,8 @@ TEST(TextChunksTest, LeadingLettersOfEveryByteAtEveryPlace) {
 }
 
 TEST(TextChunksTest, ByteBitsMarkOnlyTheEqualBytes) {
-  for (int c : {0, ' ', '/', 0x7F, 0x80, 0xFF}) {
+  const int sought[] = {0, ' ', '/', 0x7F, 0x80, 0xFF};
+  for (int c : sought) {
     for (int b = 0; b < 256; ++b) {
       std::string bytes = "\x01\x7f\x80\xff xyz";
       bytes[3] = static_cast<char>(b);
