@@ -6,6 +6,7 @@
 // Hostile input: the phone scanner keeps at most 63 digits and never reads past the text
 // (the skip after "Date: " and the like stops at the end); tokens are cut to 190 bytes by
 // the tokenizer's buffer; domain values are trimmed to 255 bytes before they are obscured.
+// Scans that read 8 bytes at a time do so only where 8 bytes remain before the text's end.
 #include <strings.h>
 
 #include <algorithm>
