@@ -12,7 +12,7 @@ hashed or allocated when the program starts:
                escapes, so that no byte of ISO-8859-1 needs care in a C++ source);
   kWordSlots   an open-addressing table of 2**kWordSlotBits rows {hash, entry}: hash is
                word_hash below, entry is (offset in kWordText << 3) | language mask, 0 for
-               an empty row. A word sits at the first empty row from hash's low bits on.
+               an empty row. A word sits at the first empty row from hash's top bits on.
 kLongestWord is the length of the longest word (at most 31). The n-th list given sets bit
 n - 1 of the mask. A word is its line without the CR before
 the line feed and without blanks (space, tab, CR, LF) around it, cut at a zero byte; a
@@ -28,9 +28,7 @@ BLANKS = b" \t\r\n"
 
 
 MASK64 = (1 << 64) - 1
-HASH_SEED = 0x9E3779B97F4A7C15  # the engine's WordHash (WordThumbprints.cpp) has the same
-HASH_MULTIPLIER = 0xC6A4A7935BD1E995
-HASH_FINISH = 0xFF51AFD7ED558CCD
+HASH_MULTIPLIER = 0xC6A4A7935BD1E995  # the engine's WordHash (WordThumbprints.cpp) has the same
 
 
 def padded(word):
@@ -39,16 +37,13 @@ def padded(word):
 
 
 def word_hash(word):
-    """The word's padded bytes as little-endian 64-bit chunks, each mixed in by a multiply,
-    then a finishing mix; the low 32 bits."""
+    """The word's padded bytes as little-endian 64-bit chunks, each mixed in by a multiply;
+    the high 32 bits. A word's first row is the hash's top bits."""
     data = padded(word)
-    h = HASH_SEED
+    h = 0
     for start in range(0, len(data), 8):
         h = ((h ^ int.from_bytes(data[start:start + 8], "little")) * HASH_MULTIPLIER) & MASK64
-    h ^= h >> 33
-    h = (h * HASH_FINISH) & MASK64
-    h ^= h >> 33
-    return h & 0xFFFFFFFF
+    return h >> 32
 
 
 def words_of(data):
@@ -75,7 +70,7 @@ def layout(lists):
         entry = (len(text) << 3) | mask
         text += padded(word)
         h = word_hash(word)
-        i = h & ((1 << bits) - 1)
+        i = h >> (32 - bits)
         while rows[i][1] != 0:
             i = (i + 1) & ((1 << bits) - 1)
         rows[i] = (h, entry)

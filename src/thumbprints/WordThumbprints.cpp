@@ -81,14 +81,13 @@ bool SameWord(const PaddedWord& a, const PaddedWord& b) {
   return true;
 }
 
-// The hash of the word lists (the generator's word_hash).
+// The hash of the word lists (the generator's word_hash): each chunk mixed in by a multiply,
+// the high half of the product. Its top bits, where every byte of the word has reached, pick
+// the first row.
 uint32_t WordHash(const PaddedWord& word) {
-  uint64_t h = 0x9E3779B97F4A7C15ULL;
+  uint64_t h = 0;
   for (int k = 0; k < word.chunks; ++k) h = (h ^ word.chunk[k]) * 0xC6A4A7935BD1E995ULL;
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  return static_cast<uint32_t>(h);
+  return static_cast<uint32_t>(h >> 32);
 }
 
 // The language mask of a word. A listed word is padded the same way, so the two are equal
@@ -99,7 +98,7 @@ inline uint32_t LookupPadded(const PaddedWord& word) {
   const uint32_t hash = WordHash(word);
   const uint32_t rowMask = (uint32_t{1} << kWordSlotBits) - 1;
   // The table is at most half full, so the probe meets an empty row.
-  for (uint32_t i = hash & rowMask;; i = (i + 1) & rowMask) {
+  for (uint32_t i = hash >> (32 - kWordSlotBits);; i = (i + 1) & rowMask) {
     const uint32_t entry = kWordSlots[i][1];
     if (entry == 0) return 0;
     if (kWordSlots[i][0] != hash) continue;
