@@ -134,6 +134,9 @@ class PhoneScanner {
       const unsigned char c = static_cast<unsigned char>(m_text[i]);
       if (ascii::IsDigit(c)) {
         OnDigit(i, c);
+        // The digits right after it: no separator waits and no run is open before them.
+        while (i + 1 < m_length && ascii::IsDigit(static_cast<unsigned char>(m_text[i + 1])))
+          AddDigit(static_cast<unsigned char>(m_text[++i]));
       } else if (IsRunByte(c)) {  // c is not the zero byte here
         OnNumberEnd(i, c);
         // The rest of a run of such bytes changes nothing: the number is closed, the run
@@ -210,10 +213,15 @@ class PhoneScanner {
       m_separatorPending = false;
       m_formatted = true;
     }
+    m_runStart = kNoRun;
+    AddDigit(c);
+  }
+
+  // The digit's part in the number, the same for every digit.
+  void AddDigit(unsigned char c) {
     if (m_digitCount < kPhoneDigitsKept) m_digits[m_digitCount] = static_cast<char>(c);
     ++m_digitCount;
     ++m_digitCounts[c - '0'];
-    m_runStart = kNoRun;
     // Only "above 255" matters: the value saturates just past it.
     m_groupValue = std::min(m_groupValue * 10 + (c - '0'), kMaxAddressByte + 1);
     if (m_groupValue > kMaxAddressByte) m_dotGroups = kNotDotted;
