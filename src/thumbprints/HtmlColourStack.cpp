@@ -13,7 +13,6 @@
 namespace {
 
 constexpr size_t kFirstSlots = 64;  // the index's first size; it doubles at half load
-constexpr size_t kNoSlot = static_cast<size_t>(-1);
 
 constexpr const char* kBlockElements[] = {
     "table", "td",       "th",     "tr",       "tfoot",    "thead",    "tbody", "blockquote",
@@ -54,7 +53,7 @@ HtmlColourStack::HtmlColourStack() = default;
 void HtmlColourStack::Clear() {
   m_entries.clear();
   for (Slot& slot : m_slots) slot.used = false;
-  m_slotsUsed = 0;
+  m_names.clear();
 }
 
 const char* HtmlColourStack::NameAt(int32_t i) const {
@@ -90,48 +89,62 @@ bool HtmlColourStack::GrowIndex() {
   return true;
 }
 
-size_t HtmlColourStack::SlotFor(const Key& key) {
-  if (2 * (m_slotsUsed + 1) > m_slots.size() && !GrowIndex()) return kNoSlot;
-  const size_t at = Probe(key);
-  Slot& slot = m_slots[at];
+int32_t HtmlColourStack::NameFor(const Key& key) {
+  if (2 * (m_names.size() + 1) > m_slots.size() && !GrowIndex()) return -1;
+  Slot& slot = m_slots[Probe(key)];
   if (!slot.used) {
+    if (m_names.size() >= static_cast<size_t>(INT32_MAX)) return -1;
+    try {
+      m_names.push_back(Name{-1, IsBlockElement(key.name)});
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
     slot.key = key;
-    slot.nearest = -1;
+    slot.name = static_cast<int32_t>(m_names.size() - 1);
     slot.used = true;
-    slot.block = IsBlockElement(key.name);
-    ++m_slotsUsed;
   }
-  return at;
+  return slot.name;
 }
 
 void HtmlColourStack::Push(std::string_view name, uint32_t fg, uint32_t bg) {
+  Key key;
+  MakeKey(name, &key);  // a longer name is kept cut
+  Push(key, fg, bg);
+}
+
+void HtmlColourStack::Push(const Key& key, uint32_t fg, uint32_t bg) {
   Entry e{};
-  MakeKey(name, &e.key);  // a longer name is kept cut
-  const size_t at = SlotFor(e.key);
-  if (at == kNoSlot || m_entries.size() >= static_cast<size_t>(INT32_MAX)) {
+  e.key = key;
+  const int32_t place = NameFor(e.key);
+  if (place < 0 || m_entries.size() >= static_cast<size_t>(INT32_MAX)) {
     // No room left: start over from an empty stack rather than from a stale index.
     Clear();
     return;
   }
-  Slot& slot = m_slots[at];
+  Name& record = m_names[static_cast<size_t>(place)];
   e.fg = fg;
   e.bg = bg;
-  e.below = slot.nearest;
-  e.block = slot.block;
+  e.below = record.nearest;
+  e.name = place;
+  e.block = record.block;
   try {
     m_entries.push_back(e);
   } catch (const std::bad_alloc&) {
     Clear();
     return;
   }
-  slot.nearest = Depth() - 1;
+  record.nearest = Depth() - 1;
 }
 
 int32_t HtmlColourStack::FindNearest(std::string_view name) const {
   Key key;
-  if (!MakeKey(name, &key) || m_slots.empty()) return -1;
+  return MakeKey(name, &key) ? FindNearest(key) : -1;
+}
+
+int32_t HtmlColourStack::FindNearest(const Key& key) const {
+  if (m_slots.empty()) return -1;
   const Slot& slot = m_slots[Probe(key)];
-  return slot.used ? slot.nearest : -1;
+  return slot.used ? m_names[static_cast<size_t>(slot.name)].nearest : -1;
 }
 
 void HtmlColourStack::PopTo(int32_t index) {
@@ -139,7 +152,7 @@ void HtmlColourStack::PopTo(int32_t index) {
   while (Depth() > index) {
     const Entry& top = m_entries.back();
     // The top entry is the nearest of its name: the one below it becomes so.
-    m_slots[Probe(top.key)].nearest = top.below;
+    m_names[static_cast<size_t>(top.name)].nearest = top.below;
     m_entries.pop_back();
   }
 }
@@ -147,6 +160,13 @@ void HtmlColourStack::PopTo(int32_t index) {
 void HtmlColourStack::PopTop() { PopTo(Depth() - 1); }
 
 void HtmlColourStack::PopBackTo(std::string_view name) { PopTo(FindNearest(name)); }
+
+// A closing tag most often closes the element on top: that entry is the nearest of its
+// name, and no look-up is needed.
+void HtmlColourStack::PopBackTo(const Key& key) {
+  if (!m_entries.empty() && SameKey(m_entries.back().key.name, key.name)) PopTop();
+  else PopTo(FindNearest(key));
+}
 
 void HtmlColourStack::PopParagraph() {
   if (!m_entries.empty() && !m_entries.back().block) PopTop();

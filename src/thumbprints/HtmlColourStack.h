@@ -5,7 +5,7 @@
 // a hostile document can make the stack as deep as it has tags. Closing tags pop back to
 // the nearest entry of their name; to keep that from scanning the whole stack for every
 // closing tag, each entry links to the entry of its name below it and a name index holds
-// the nearest entry of each name, so every operation is constant time apart from the
+// the nearest entry of each name (entries refer to their name's record by its place), so every operation is constant time apart from the
 // entries it removes (each entry is removed at most once).
 #pragma once
 
@@ -32,9 +32,16 @@ class HtmlColourStack {
   // Name of entry i (0 is the bottom), or "" outside the stack.
   const char* NameAt(int32_t i) const;
 
+  // A name zero-padded to its full size: names compare and hash as two 64-bit words. A
+  // caller that builds names byte by byte builds their keys directly, with no copy.
+  struct Key {
+    char name[kMaxStackName + 1];
+  };
+
   // Pushes {name (cut to kMaxStackName bytes), fg, bg}. Names hold no zero byte and are
   // compared as stored: the renderer gives them in lower case.
   void Push(std::string_view name, uint32_t fg, uint32_t bg);
+  void Push(const Key& key, uint32_t fg, uint32_t bg);
   void PopTop();
   // Index of the nearest (topmost) entry of the name, or -1.
   int32_t FindNearest(std::string_view name) const;
@@ -42,39 +49,44 @@ class HtmlColourStack {
   void PopTo(int32_t index);
   // Removes the nearest entry of the name and all above; nothing when there is none.
   void PopBackTo(std::string_view name);
+  void PopBackTo(const Key& key);
   // The paragraph rule: removes the top entry unless it is a block element.
   void PopParagraph();
   bool IsBlockElement(const char* name) const;
 
  private:
-  // A name zero-padded to its full size: names compare and hash as two 64-bit words.
-  struct Key {
-    char name[kMaxStackName + 1];
-  };
   struct Entry {
     Key key;
     uint32_t fg;
     uint32_t bg;
     int32_t below;  // the next entry of the same name further down, or -1
+    int32_t name;   // the name's place in m_names
     bool block;
   };
-  // One slot per name pushed since the last Clear (a name keeps its slot when its last
-  // entry goes); open addressing in a table of a power-of-two size.
+  // What the stack knows of a name pushed since the last Clear (a name keeps it when its
+  // last entry goes). Entries refer to it by its place, so a pop needs no hash look-up.
+  struct Name {
+    int32_t nearest;  // topmost entry of the name, or -1
+    bool block;
+  };
+  // The index from a name to its place in m_names: open addressing in a table of a
+  // power-of-two size.
   struct Slot {
     Key key;
-    int32_t nearest;  // topmost entry of the name, or -1
+    int32_t name;
     bool used;
-    bool block;
   };
   // The key of the name cut to kMaxStackName bytes; false when the name is longer.
   static bool MakeKey(std::string_view name, Key* key);
+  int32_t FindNearest(const Key& key) const;
   // The slot of the key, or the free slot where it goes.
   size_t Probe(const Key& key) const;
-  // The slot of the key, made when it has none; SIZE_MAX when the index cannot grow.
-  size_t SlotFor(const Key& key);
+  // The place of the key's name in m_names, made when it has none; -1 when the index
+  // cannot grow.
+  int32_t NameFor(const Key& key);
   bool GrowIndex();
 
   std::vector<Entry> m_entries;  // bottom first
   std::vector<Slot> m_slots;
-  size_t m_slotsUsed = 0;
+  std::vector<Name> m_names;
 };

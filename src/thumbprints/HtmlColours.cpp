@@ -2,9 +2,9 @@
 #include "thumbprints/HtmlColours.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
-#include <string_view>
 
 #include "model/AsciiClass.h"
 
@@ -206,25 +206,31 @@ uint32_t ClampComponent(double v) {
   return static_cast<uint32_t>(v);
 }
 
-// "#" followed by exactly 3 or exactly 6 hex digits (up to the first other byte).
+// Values of the hex digits, -1 for every other byte.
+constexpr auto kHexValues = [] {
+  std::array<int8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<int8_t>(ascii::HexValue(static_cast<unsigned char>(b)));
+  return table;
+}();
+
+// "#" followed by exactly 3 or exactly 6 hex digits (up to the first other byte). A run
+// of seven is already too long, so no more are read.
 bool ParseHashForm(const char* text, int32_t length, int32_t hash, uint32_t* colour) {
-  int32_t end = hash + 1;
-  while (end < length && ascii::HexValue(static_cast<unsigned char>(text[end])) >= 0) ++end;
-  const int32_t digits = end - hash - 1;
-  if (digits != 3 && digits != 6) return false;
+  constexpr int32_t kTooMany = 7;
   uint32_t value = 0;
-  for (int32_t i = hash + 1; i < end; ++i) {
-    int d = ascii::HexValue(static_cast<unsigned char>(text[i]));
-    value = digits == 3 ? value * 256 + static_cast<uint32_t>(d) * 17 : value * 16 + static_cast<uint32_t>(d);
+  int32_t digits = 0;
+  for (int32_t i = hash + 1; i < length && digits < kTooMany; ++i, ++digits) {
+    const int d = kHexValues[static_cast<unsigned char>(text[i])];
+    if (d < 0) break;
+    value = value * 16 + static_cast<uint32_t>(d);
+  }
+  if (digits == 3) {  // each digit stands for a doubled one: 0xabc is 0xaabbcc
+    value = ((value >> 8) * 17) << 16 | (((value >> 4) & 0xF) * 17) << 8 | (value & 0xF) * 17;
+  } else if (digits != 6) {
+    return false;
   }
   *colour = value;
   return true;
-}
-
-int32_t FindFrom(std::string_view text, int32_t from, std::string_view what) {
-  if (from > static_cast<int32_t>(text.size())) return -1;
-  size_t at = text.find(what, static_cast<size_t>(from));
-  return at == std::string_view::npos ? -1 : static_cast<int32_t>(at);
 }
 
 }  // namespace
@@ -292,16 +298,20 @@ bool ParseColourValue(const char* text, int32_t length, uint32_t* colour) {
 
 bool ScanStyleColour(const char* text, int32_t length, int32_t keyword, uint32_t* colour) {
   if (text == nullptr || keyword < 0 || keyword >= length) return false;
-  const std::string_view t(text, static_cast<size_t>(length));
-  const int32_t h = FindFrom(t, keyword, "#");
-  const int32_t g = FindFrom(t, keyword, "rgb(");
+  // l: past the keyword's own letters (and '-') and the bytes up to the next letter.
   int32_t l = keyword;
   while (l < length && (ascii::IsAlpha(static_cast<unsigned char>(text[l])) || text[l] == '-')) ++l;
+  // The keyword's letters hold no '#'; an "rgb(" may start in their last three.
+  const int32_t from = std::max(keyword, l - 3);
   while (l < length && !ascii::IsAlpha(static_cast<unsigned char>(text[l]))) ++l;
-
-  if (h >= 0 && (g < 0 || h < g) && l >= h) return ParseHashForm(text, length, h, colour);
-  if (g >= 0 && (h < 0 || g < h) && l >= g) return ParseRgbColour(text + g, length - g, colour);
-  if ((h >= 0 && l >= h) || (g >= 0 && l >= g)) return false;
+  // A '#' or "rgb(" from the keyword on that starts at l at the latest comes before the
+  // name at l: the first of them decides. Later ones are never looked at.
+  const int32_t last = l < length ? l : length - 1;
+  for (int32_t i = from; i <= last; ++i) {
+    if (text[i] == '#') return ParseHashForm(text, length, i, colour);
+    if (text[i] == 'r' && length - i >= 4 && std::memcmp(text + i, "rgb(", 4) == 0)
+      return ParseRgbColour(text + i, length - i, colour);
+  }
   int32_t end = l;
   while (end < length && ascii::IsAlpha(static_cast<unsigned char>(text[end]))) ++end;
   return LookupNamedColour(text + l, end - l, colour);

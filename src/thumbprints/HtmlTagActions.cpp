@@ -1,6 +1,8 @@
 // What the renderer does when an element name or a whole tag has been read: line breaks
 // and context flags by element name, and the items recorded from the attributes.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -14,51 +16,65 @@
 namespace {
 
 constexpr int kRuleDashes = 63;  // a horizontal rule renders as this many '-'
-constexpr const char kButtonJump[] = "onclick=\"location.href=unescape(";
 
 // A row table indexed by its keys: a lookup probes a few slots from the key's hash instead
-// of comparing the key with every row. Built once, on the first lookup; read-only after.
+// of comparing the key with every row. Keys are short: a key and a looked-up name compare
+// as one 64-bit word of their bytes (and their lengths). Built once, on the first lookup;
+// read-only after.
 class RowIndex {
  public:
+  static constexpr size_t kLongestKey = 7;  // longer names match no row
   template <class Row>
   RowIndex(const Row* rows, size_t count, std::string_view (*keyOf)(const Row&)) {
     m_rows.fill(-1);
     for (size_t i = 0; i < count; ++i) {
       const std::string_view key = keyOf(rows[i]);
-      size_t at = Hash(key);
+      char padded[sizeof(uint64_t)] = {};
+      std::memcpy(padded, key.data(), std::min(key.size(), kLongestKey));
+      const uint64_t word = Word(padded, key.size());
+      size_t at = Hash(word);
       while (m_rows[at] >= 0) at = (at + 1) % kSlots;
       m_rows[at] = static_cast<int>(i);
-      m_keys[at] = key;
+      m_words[at] = word;
+      m_lengths[at] = key.size();
     }
   }
-  // The row of the key, or -1.
-  int Find(std::string_view key) const {
-    if (key.empty()) return -1;
-    for (size_t at = Hash(key); m_rows[at] >= 0; at = (at + 1) % kSlots) {
-      if (m_keys[at] == key) return m_rows[at];
+  // The row of name[0, length), or -1. name must have eight bytes to read.
+  int Find(const char* name, size_t length) const {
+    if (length == 0 || length > kLongestKey) return -1;
+    const uint64_t word = Word(name, length);
+    for (size_t at = Hash(word); m_rows[at] >= 0; at = (at + 1) % kSlots) {
+      if (m_words[at] == word && m_lengths[at] == length) return m_rows[at];
     }
     return -1;
   }
 
  private:
-  static constexpr size_t kSlots = 64;  // more than twice the rows of either table
-  static size_t Hash(std::string_view key) {
-    if (key.empty()) return 0;
-    const auto first = static_cast<unsigned char>(key.front());
-    const auto last = static_cast<unsigned char>(key.back());
-    return (key.size() * 31 + first * 7 + last) % kSlots;
+  static constexpr unsigned kSlotBits = 7;  // five times the rows of either table: misses stop early
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  // The first length bytes of eight, the others cleared, in either byte order.
+  static uint64_t Word(const char* bytes, size_t length) {
+    uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    const unsigned shift = static_cast<unsigned>(8 * (sizeof w - length));
+    if constexpr (std::endian::native == std::endian::little) return w << shift >> shift;
+    return w >> shift << shift;
   }
+  static size_t Hash(uint64_t word) { return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)); }
   std::array<int, kSlots> m_rows{};
-  std::array<std::string_view, kSlots> m_keys{};
+  std::array<uint64_t, kSlots> m_words{};
+  std::array<size_t, kSlots> m_lengths{};
 };
+static_assert(RowIndex::kLongestKey < sizeof(uint64_t), "a key and its cleared bytes fit in a word");
 
-// The element name that a tag text given to the attribute rows starts with: the bytes
-// before its first space, when that comes early enough to end a row's key.
+// The length of the element name that a tag text given to the attribute rows starts with:
+// the bytes before its first space, when that comes early enough to end a row's key; 0
+// otherwise.
 constexpr size_t kLongestTagStart = 7;  // "button ", "iframe ", "ilayer ", "select "
-std::string_view TagStartName(const char* tag, int32_t length) {
+size_t TagStartLength(const char* tag, int32_t length) {
   const size_t n = static_cast<size_t>(length) < kLongestTagStart ? static_cast<size_t>(length) : kLongestTagStart;
   const void* space = std::memchr(tag, ' ', n);
-  return space == nullptr ? std::string_view() : std::string_view(tag, static_cast<const char*>(space) - tag);
+  return space == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(space) - tag);
 }
 
 // The end of a value in tag[0, length): the first byte from first on that closes it (the
@@ -89,7 +105,9 @@ int32_t ValueEnd(const char* tag, int32_t length, int32_t first, char quote) {
 int32_t FindValueOnce(char* tag, int32_t length, std::string_view name, size_t from) {
   const std::string_view text(tag, static_cast<size_t>(length));
   bool endless[3] = {false, false, false};  // by quote: none, '"', '\''
-  for (size_t p = text.find(name, from); p != std::string_view::npos; p = text.find(name, p + 1)) {
+  // The caller's first candidate is often the answer: it is tried before a search.
+  const size_t start = text.substr(from, name.size()) == name ? from : text.find(name, from);
+  for (size_t p = start; p != std::string_view::npos; p = text.find(name, p + 1)) {
     const char c = tag[p - 1];
     if (c != ' ' && c != '"' && c != '\'') continue;
     auto v = static_cast<int32_t>(p + name.size());
@@ -109,6 +127,33 @@ int32_t FindValueOnce(char* tag, int32_t length, std::string_view name, size_t f
   }
   return -1;
 }
+
+}  // namespace
+
+// An attribute name looked for in the renderer's tag text, with the letter set of its bare
+// form (HtmlTextBytes.h): FindAttributeValue can find nothing in a tag text that lacks one
+// of those letters, so the search is skipped.
+struct HtmlAttributeName {
+  constexpr explicit HtmlAttributeName(const char* n) : name(n), letters(html::LetterSet(Bare(n))) {}
+  static constexpr std::string_view Bare(std::string_view n) {
+    return n.size() > 1 && n.back() == '=' ? n.substr(0, n.size() - 1) : n;
+  }
+  const char* name;
+  uint32_t letters;
+};
+
+namespace {
+
+constexpr HtmlAttributeName kAttrHref("href=");
+constexpr HtmlAttributeName kAttrOnMouseOver("onmouseover=");
+constexpr HtmlAttributeName kAttrWindowStatus("window.status=");
+constexpr HtmlAttributeName kAttrHttp("http");
+constexpr HtmlAttributeName kAttrTarget("target=");
+constexpr HtmlAttributeName kAttrSrc("src=");
+constexpr HtmlAttributeName kAttrAction("action=");
+constexpr HtmlAttributeName kAttrRowSpan("rowspan=");
+constexpr HtmlAttributeName kAttrStyle("style=");
+constexpr HtmlAttributeName kAttrButtonJump("onclick=\"location.href=unescape(");
 
 }  // namespace
 
@@ -198,19 +243,23 @@ const HtmlTextRenderer::NameRow HtmlTextRenderer::kNameRows[] = {
     {"/title", [](HtmlTextRenderer& r) { r.m_inTitle = false; }},
 };
 
+struct HtmlTextRenderer::RowIndexes {
+  RowIndex names;
+  RowIndex attributes;  // by the element name before the space of the key
+};
+
 void HtmlTextRenderer::ApplyNameRow(const char* name, int32_t length) {
-  static const RowIndex index(kNameRows, std::size(kNameRows), +[](const NameRow& row) { return row.name; });
-  const int row = index.Find(std::string_view(name, static_cast<size_t>(length)));
+  const int row = kRowIndexes.names.Find(name, static_cast<size_t>(length));
   if (row >= 0) kNameRows[row].apply(*this);
 }
 
 // ---- Whole tags --------------------------------------------------------------------------
 
-void HtmlTextRenderer::EndTagWithAttributes() {
+void HtmlTextRenderer::EndTagWithAttributes(int32_t at) {
   // A link immediately closed ("<a href=...></a>") shows nothing to click: not recorded.
   bool directFollow = false;
-  if (m_pos + 4 < m_inputLength) {
-    const unsigned char* next = m_input + m_pos + 1;
+  if (at + 4 < m_inputLength) {
+    const unsigned char* next = m_input + at + 1;
     directFollow = next[0] == '<' && next[1] == '/' && (next[2] | 0x20) == 'a' && next[3] == '>';
   }
   ProcessTagEnd(m_tag, m_tagLength);
@@ -227,30 +276,30 @@ const HtmlTextRenderer::AttributeRow HtmlTextRenderer::kAttributeRows[] = {
      }},
     {"p ", [](HtmlTextRenderer&, bool) {}},
     {"img ", [](HtmlTextRenderer& r, bool) {
-       const int32_t v = FindAttributeValue(r.m_tag, r.m_tagLength, "src=");
+       const int32_t v = r.FindTagValue(kAttrSrc);
        if (v >= 0) r.Record(kItemImg, r.m_tag + v);
        if (r.m_inAnchor) r.Record(kItemImgInAnchor, v >= 0 ? r.m_tag + v : "");
      }},
-    {"ilayer ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIlayer, "src="); }},
-    {"iframe ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIframe, "src="); }},
+    {"ilayer ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIlayer, kAttrSrc); }},
+    {"iframe ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemIframe, kAttrSrc); }},
     {"button ", [](HtmlTextRenderer& r, bool) {
-       r.RecordValue(kItemButton, kButtonJump);
+       r.RecordValue(kItemButton, kAttrButtonJump);
        r.RecordEmpty(kItemObscure);
      }},
-    {"form ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemForm, "action="); }},
+    {"form ", [](HtmlTextRenderer& r, bool) { r.RecordValue(kItemForm, kAttrAction); }},
     {"table ", [](HtmlTextRenderer& r, bool) { r.RecordEmpty(kItemTable); }},
     {"td ", [](HtmlTextRenderer& r, bool) {
        // A cell spanning rows is the classic place for text pushed out of sight. A span of
        // one ("1", "1 ...", "1>...") is an ordinary cell, quoted or not.
        const char* t = r.m_tag;
-       const int32_t v = FindAttributeValue(r.m_tag, r.m_tagLength, "rowspan=");
+       const int32_t v = r.FindTagValue(kAttrRowSpan);
        const bool one = v >= 0 && t[v] == '1' && (t[v + 1] == '\0' || t[v + 1] == ' ' || t[v + 1] == '>');
        r.m_floating = v >= 0 && !one;
        if (r.m_floating) r.RecordEmpty(kItemFloating);
      }},
     {"div ", [](HtmlTextRenderer& r, bool) {
        r.m_floating = false;
-       const int32_t v = FindAttributeValue(r.m_tag, r.m_tagLength, "style=");
+       const int32_t v = r.FindTagValue(kAttrStyle);
        if (v >= 0 && std::strncmp(r.m_tag + v, "float:", 6) == 0) {
          r.m_floating = true;
          r.RecordEmpty(kItemFloating);
@@ -273,32 +322,39 @@ const HtmlTextRenderer::AttributeRow HtmlTextRenderer::kAttributeRows[] = {
     {"select ", [](HtmlTextRenderer& r, bool) { r.RecordEmpty(kItemSelect); }},
 };
 
+// Built when the program starts (a few hundred instructions): a lookup then carries no
+// first-use guard, nor the building code around it.
+const HtmlTextRenderer::RowIndexes HtmlTextRenderer::kRowIndexes{
+    RowIndex(kNameRows, std::size(kNameRows), +[](const NameRow& row) { return row.name; }),
+    RowIndex(kAttributeRows, std::size(kAttributeRows),
+             +[](const AttributeRow& row) { return row.tagStart.substr(0, row.tagStart.size() - 1); })};
+
 // Every row's key is an element name and one space, so the tag text starts with at most
 // one of them: the one named by the text before its first space.
 void HtmlTextRenderer::ApplyAttributeRow(bool directFollow) {
-  static const RowIndex index(kAttributeRows, std::size(kAttributeRows), +[](const AttributeRow& row) {
-    return row.tagStart.substr(0, row.tagStart.size() - 1);
-  });
-  const int row = index.Find(TagStartName(m_tag, m_tagLength));
+  const int row = kRowIndexes.attributes.Find(m_tag, TagStartLength(m_tag, m_tagLength));
   if (row >= 0) kAttributeRows[row].apply(*this, directFollow);
+}
+
+// FindAttributeValue in the tag text, skipped when the text lacks a letter of the name.
+int32_t HtmlTextRenderer::FindTagValue(const HtmlAttributeName& name) {
+  if ((name.letters & ~m_tagLetters) != 0) return -1;
+  return FindAttributeValue(m_tag, m_tagLength, name.name);
 }
 
 // A link (a, area): its address, an http text written into the status line, a target.
 void HtmlTextRenderer::RecordLink(bool directFollow) {
-  char* t = m_tag;
-  const int32_t len = m_tagLength;
-  int32_t v = FindAttributeValue(t, len, "href=");
-  if (v >= 0 && !directFollow) Record(kItemHref, t + v);
-  if (FindAttributeValue(t, len, "onmouseover=") >= 0 &&
-      FindAttributeValue(t, len, "window.status=") >= 0 &&
-      (v = FindAttributeValue(t, len, "http")) >= 0 && !directFollow)
-    Record(kItemOnMouse, t + v);
-  if (FindAttributeValue(t, len, "target=") >= 0) RecordEmpty(kItemTarget);
+  int32_t v = FindTagValue(kAttrHref);
+  if (v >= 0 && !directFollow) Record(kItemHref, m_tag + v);
+  if (FindTagValue(kAttrOnMouseOver) >= 0 && FindTagValue(kAttrWindowStatus) >= 0 &&
+      (v = FindTagValue(kAttrHttp)) >= 0 && !directFollow)
+    Record(kItemOnMouse, m_tag + v);
+  if (FindTagValue(kAttrTarget) >= 0) RecordEmpty(kItemTarget);
 }
 
 // Records the value of one attribute of the tag, when it has it.
-void HtmlTextRenderer::RecordValue(int32_t kind, const char* attribute) {
-  const int32_t v = FindAttributeValue(m_tag, m_tagLength, attribute);
+void HtmlTextRenderer::RecordValue(int32_t kind, const HtmlAttributeName& attribute) {
+  const int32_t v = FindTagValue(attribute);
   if (v >= 0) Record(kind, m_tag + v);
 }
 

@@ -3,6 +3,7 @@
 //
 // t is a normalised tag text of at most kMaxTagText bytes (lower case, blanks as spaces):
 // the element name alone, or the whole tag up to its '>'. Every search stays inside it.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,7 @@ constexpr Word kWordColor("color");
 constexpr Word kWordColorAttribute(" color");
 constexpr Word kWordBgcolorAttribute(" bgcolor");
 constexpr Word kWordTextAttribute(" text");
+constexpr uint32_t kLetterT = html::LetterSet("t");
 
 }  // namespace
 
@@ -70,9 +72,16 @@ constexpr auto kStackNameEnds = [] {
 bool EndsStackName(char c) { return kStackNameEnds[static_cast<unsigned char>(c)]; }
 
 // Bytes that end an element name or an attribute colour value.
-bool EndsName(unsigned char c) {
-  return ascii::IsCBlank(c) || c == '"' || c == '\'' || c == '=' || c == ',' || c == '<' || c == '>' || c == 0;
-}
+constexpr auto kNameEnds = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    table[b] = ascii::IsCBlank(c) || c == '"' || c == '\'' || c == '=' || c == ',' || c == '<' || c == '>' || c == 0;
+  }
+  return table;
+}();
+
+bool EndsName(unsigned char c) { return kNameEnds[c]; }
 
 // An attribute written as name, blanks, '=', blanks, one optional quote and a value that
 // runs to the next name-ending byte; the first occurrence of the name decides.
@@ -184,7 +193,9 @@ void HtmlTextRenderer::ProcessTagEnd(const char* text, int32_t length) {
   const string_view element = t.substr(0, nameEnd);
   const HtmlTagText tag(t, m_tagLetters);
   if (mayHoldKeyword && element != "/font") bgSet = AttributeColour(tag, kWordBgcolorAttribute, &bg);
-  ApplyDivisionRule(element.data(), static_cast<int32_t>(element.size()));
+  // Outside a capture only a division moves the division rule.
+  if (m_divCapture != 0 || element == "div" || element == "/div")
+    ApplyDivisionRule(element.data(), static_cast<int32_t>(element.size()));
   if (element == "body") {
     // The body starts black on white whatever its bgcolor says; its text colour is the
     // colour of tables that set none.
@@ -273,20 +284,27 @@ bool HtmlTextRenderer::ForegroundOfStyle(const HtmlTagText& tag, uint32_t* fg) c
 
 void HtmlTextRenderer::UpdateColourStack(const char* text, int32_t length, bool fgSet, uint32_t fg,
                                          bool bgSet, uint32_t bg) {
-  char name[kMaxStackName];
+  // The stack name is the tag text up to a stack-name end, at most kMaxStackName bytes
+  // with the '/' of a closing tag; a closing tag pops back to the name after its '/'. The
+  // key is built from those bytes directly.
+  const bool closing = length > 0 && text[0] == '/';
+  const int32_t end = std::min(length, static_cast<int32_t>(kMaxStackName));
+  HtmlColourStack::Key key{};
+  char* name = key.name;
   size_t n = 0;
-  for (; n < kMaxStackName && n < static_cast<size_t>(length) && !EndsStackName(text[n]); ++n) name[n] = text[n];
-  ReplaceFirstInName(name, n, "th", "td");
-  ReplaceFirstInName(name, n, "tbody", "thead");
-  ReplaceFirstInName(name, n, "tfoot", "thead");
-  const string_view stackName(name, n);
+  for (int32_t i = closing ? 1 : 0; i < end && !EndsStackName(text[i]); ++i) name[n++] = text[i];
+  if ((m_tagLetters & kLetterT) != 0) {  // every name renamed holds a 't'
+    ReplaceFirstInName(name, n, "th", "td");
+    ReplaceFirstInName(name, n, "tbody", "thead");
+    ReplaceFirstInName(name, n, "tfoot", "thead");
+  }
 
-  if (!stackName.empty() && stackName[0] == '/') {
-    if (stackName == "/p") m_stack.PopParagraph();
-    else m_stack.PopBackTo(stackName.substr(1));
+  if (closing) {
+    if (n == 1 && name[0] == 'p') m_stack.PopParagraph();
+    else m_stack.PopBackTo(key);
   } else {
-    PopForOpening(m_stack, stackName);
-    m_stack.Push(stackName, fgSet ? fg : m_stack.TopForeground(), bgSet ? bg : m_stack.TopBackground());
+    PopForOpening(m_stack, string_view(name, n));
+    m_stack.Push(key, fgSet ? fg : m_stack.TopForeground(), bgSet ? bg : m_stack.TopBackground());
   }
   const uint32_t foreground = m_stack.TopForeground();
   const uint32_t background = m_stack.TopBackground();

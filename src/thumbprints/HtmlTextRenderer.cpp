@@ -49,6 +49,7 @@ HtmlTextRenderer::~HtmlTextRenderer() = default;
 void HtmlTextRenderer::ResetRun(bool visibleOnly) {
   Clear();
   m_visibleOnly = visibleOnly;
+  m_linkTexts.DeleteAll();  // a view of the items about to go
   m_items.clear();
   m_stack.Clear();
   m_foreground = kDefaultForeground;
@@ -70,9 +71,7 @@ void HtmlTextRenderer::ResetRun(bool visibleOnly) {
   m_previous = m_beforeTag = 0;
   m_quote = 1;
   m_dashes = m_match = 0;
-  m_tagLength = 0;
-  m_tag[0] = '\0';
-  m_tagLetters = 0;
+  ClearTag();
   m_entityLength = 0;
 }
 
@@ -163,8 +162,7 @@ void HtmlTextRenderer::AppendTag(unsigned char b) {
 }
 
 void HtmlTextRenderer::SetTag(const char* text) {
-  m_tagLength = 0;
-  m_tagLetters = 0;
+  ClearTag();
   while (*text != '\0') AppendTag(static_cast<unsigned char>(*text++));
   m_tag[m_tagLength] = '\0';
 }
@@ -177,7 +175,7 @@ void HtmlTextRenderer::OnText(unsigned char b) {
     m_state = kEntity;
   } else if (b == '<') {
     m_beforeTag = m_previous;
-    SetTag("");
+    ClearTag();
     m_state = kTagName;
   } else {
     TextByte(b);
@@ -215,7 +213,7 @@ void HtmlTextRenderer::OnTagName(unsigned char b) {
   AppendTag(html::Normalise(b));
   if (m_tagLength != 3 || m_tag[0] != '!') return;
   if (std::memcmp(m_tag, "!--", 3) == 0) {
-    SetTag("");
+    ClearTag();
     m_inComment = true;
     m_dashes = 0;
     m_state = kComment;
@@ -229,7 +227,7 @@ void HtmlTextRenderer::OnTagName(unsigned char b) {
 void HtmlTextRenderer::OnAttributes(unsigned char b) {
   AppendTag(html::Normalise(b));
   if (b == '>') {
-    EndTagWithAttributes();
+    EndTagWithAttributes(m_pos);
   } else if (!ascii::IsCBlank(b)) {
     m_quote = TrackQuote(m_quote, b, &m_state);
   }
@@ -335,11 +333,11 @@ void HtmlTextRenderer::OnStyleEnd(unsigned char b) {
 void HtmlTextRenderer::OnStyleAfter(unsigned char b) {
   m_tinyFont = false;
   if (ascii::IsCBlank(b)) {
-    SetTag("");
+    ClearTag();
     m_quote = 1;
     m_state = kAttributes;
   } else if (b == '>') {
-    SetTag("");
+    ClearTag();
     m_state = kText;
   } else {
     m_state = kStyle;
@@ -350,10 +348,10 @@ void HtmlTextRenderer::OnStyleAfter(unsigned char b) {
 
 QrvStringVector& HtmlTextRenderer::LinkTexts() {
   m_linkTexts.DeleteAll();
-  for (const HtmlItem& item : m_items) {
+  for (HtmlItem& item : m_items) {
     switch (item.kind) {
       case kItemImg: case kItemHref: case kItemForm: case kItemButton: case kItemOnMouse:
-        m_linkTexts.Push(new QrvString(item.text));
+        m_linkTexts.Push(&item.text);
         break;
       default: break;
     }

@@ -46,6 +46,7 @@ enum HtmlItemKind : int32_t {
 };
 
 struct HtmlTagText;  // a tag text being processed (HtmlTagStyle.cpp)
+struct HtmlAttributeName;  // an attribute name with its letter set (HtmlTagActions.cpp)
 
 struct HtmlItem {
   int32_t kind = 0;
@@ -72,7 +73,9 @@ class HtmlTextRenderer : public QrvString {
   // The output is this string. Null or a negative length renders nothing.
   void RenderHtml(const char* bytes, int32_t length, bool visibleOnly);
   // Texts of the recorded link items of the last run (images, links, form actions, button
-  // targets, status-line links), in order; owned by the renderer, refilled on every call.
+  // targets, status-line links), in order: the items' own texts, refilled on every call and
+  // emptied by the next RenderHtml. The renderer owns them: callers read them, and never
+  // take them out of the vector.
   QrvStringVector& LinkTexts();
   // Names of the recorded items of the last run, one per line, with an "img<tens>" line
   // when there was more than one image; built once per run, owned by the renderer.
@@ -96,11 +99,14 @@ class HtmlTextRenderer : public QrvString {
 
   void ResetRun(bool visibleOnly);
   // Runs of bytes handled in bulk (ScanRun in HtmlTextRenderer.cpp, the rest HtmlTextRuns.cpp).
+  // A run may take the byte that ends it too, with what that byte's handler does, when
+  // the handler needs nothing but the tag text and the position.
   int32_t ScanRun(unsigned char b);
   int32_t ScanText();
   int32_t ScanTagName(unsigned char b);
   int32_t ScanAttributes();
   int32_t ScanQuoted(char quote, char other);
+  int32_t QuotedEnd(int32_t from, char quote, char other) const;
   int32_t ScanComment();
   int32_t ScanUntil(unsigned char stop);
   // The quote tracker of the attribute text after its byte c (no blank): 1 before the first
@@ -144,6 +150,11 @@ class HtmlTextRenderer : public QrvString {
   void AppendTag(unsigned char b);
   void AppendTagRun(int32_t from, int32_t to);
   void SetTag(const char* text);
+  void ClearTag() {
+    m_tagLength = 0;
+    m_tagLetters = 0;
+    m_tag[0] = '\0';
+  }
 
   // Tag actions (HtmlTagActions.cpp): two row tables, one keyed by the element name, one
   // by the start of the whole tag text; the row whose key matches applies.
@@ -157,14 +168,18 @@ class HtmlTextRenderer : public QrvString {
   };
   static const NameRow kNameRows[];
   static const AttributeRow kAttributeRows[];
+  struct RowIndexes;  // both tables indexed by their keys (HtmlTagActions.cpp)
+  static const RowIndexes kRowIndexes;
   void EndElementName(unsigned char terminator);
   void ApplyNameRow(const char* name, int32_t length);
-  void EndTagWithAttributes();
+  // The '>' at input position at ends a tag with attributes.
+  void EndTagWithAttributes(int32_t at);
   void ApplyAttributeRow(bool directFollow);
   static void LineBreakOnce(HtmlTextRenderer& renderer);
   static void EndFloatingBlock(HtmlTextRenderer& renderer);
+  int32_t FindTagValue(const HtmlAttributeName& name);
   void RecordLink(bool directFollow);
-  void RecordValue(int32_t kind, const char* attribute);
+  void RecordValue(int32_t kind, const HtmlAttributeName& attribute);
   void Record(int32_t kind, const char* text);
   void RecordEmpty(int32_t kind);
 
@@ -187,7 +202,13 @@ class HtmlTextRenderer : public QrvString {
   bool m_hiddenBytes = false;  // some byte was left out (or would be) as hidden
   int m_divCapture = 0;
   QrvString m_divText;
-  QrvStringVector m_linkTexts;
+  // A view of texts that the items own: it never deletes them.
+  class LinkTextView : public QrvStringVector {
+   public:
+    ~LinkTextView() override { m_count = 0; }  // nothing of its own to delete
+    void DeleteItem(void*) override {}
+  };
+  LinkTextView m_linkTexts;
   QrvString m_featureList;
   bool m_featureListBuilt = false;
 

@@ -91,6 +91,12 @@ int32_t HtmlTextRenderer::ScanText() {
   }
   const char* run = reinterpret_cast<const char*>(in + m_pos);
   EmitPlainRun(run, end - m_pos, IsInlineBlank(in[end - 1]));
+  if (end < n && in[end] == '<') {  // the tag that ends the run opens at once (OnText)
+    m_beforeTag = in[end - 1];
+    ClearTag();
+    m_state = kTagName;
+    ++end;
+  }
   return end;
 }
 
@@ -103,39 +109,61 @@ int32_t HtmlTextRenderer::ScanTagName(unsigned char b) {
   int32_t end = m_pos;
   while (end < stop && !html::EndsElementName(in[end])) ++end;
   AppendTagRun(m_pos, end);  // no blank in the run: normalising lowers capitals only
+  if (end < m_inputLength && html::EndsElementName(in[end])) {  // the end of the name (OnTagName)
+    EndElementName(in[end]);
+    ++end;
+  }
   return end;
 }
 
-// Attribute bytes up to the '>', with the quote tracker; a quote that opens a value ends
-// the run after it.
+// Attribute bytes with the quote tracker, each quoted value with the quote that closes it
+// (what the quoted states do), and the '>' that ends the tag (OnAttributes). A value whose
+// closing quote never comes runs to the end of the input in its quoted state.
 int32_t HtmlTextRenderer::ScanAttributes() {
+  const unsigned char* in = m_input;
+  const int32_t n = m_inputLength;
   int32_t end = m_pos;
   int quote = m_quote;
-  for (; end < m_inputLength; ++end) {
-    const unsigned char c = m_input[end];
-    if (c == '>') break;
+  while (end < n && in[end] != '>') {
+    const unsigned char c = in[end++];
     if (ascii::IsCBlank(c)) continue;
     quote = TrackQuote(quote, c, &m_state);
-    if (m_state != kAttributes) {
-      ++end;
+    if (m_state == kAttributes) continue;
+    const int32_t close = m_state == kDoubleQuoted ? QuotedEnd(end, '"', '"') : QuotedEnd(end, '\'', '"');
+    if (close == n) {
+      end = n;
       break;
     }
+    end = close + 1;
+    m_state = kAttributes;
+    quote = 0;
   }
   m_quote = quote;
-  AppendTagRun(m_pos, end);
-  return end;
+  if (end == n) {
+    AppendTagRun(m_pos, end);
+    return end;
+  }
+  AppendTagRun(m_pos, end + 1);  // with the '>'
+  EndTagWithAttributes(end);
+  return end + 1;
+}
+
+// The position of the first byte from from on that closes a quoted value (quote or
+// other), or the end of the input.
+int32_t HtmlTextRenderer::QuotedEnd(int32_t from, char quote, char other) const {
+  const auto* p = m_input + from;
+  const auto* const stop = m_input + m_inputLength;
+  if (quote == other) {
+    const void* found = std::memchr(p, quote, static_cast<size_t>(stop - p));
+    return found == nullptr ? m_inputLength : static_cast<int32_t>(static_cast<const unsigned char*>(found) - m_input);
+  }
+  while (p < stop && *p != static_cast<unsigned char>(quote) && *p != static_cast<unsigned char>(other)) ++p;
+  return static_cast<int32_t>(p - m_input);
 }
 
 // The bytes of a quoted value up to a byte that closes it.
 int32_t HtmlTextRenderer::ScanQuoted(char quote, char other) {
-  int32_t end = m_pos;
-  if (quote == other) {
-    end = ScanUntil(static_cast<unsigned char>(quote));
-  } else {
-    while (end < m_inputLength && m_input[end] != static_cast<unsigned char>(quote) &&
-           m_input[end] != static_cast<unsigned char>(other))
-      ++end;
-  }
+  const int32_t end = QuotedEnd(m_pos, quote, other);
   AppendTagRun(m_pos, end);
   return end;
 }

@@ -67,6 +67,11 @@ TEST(HtmlColoursTest, ScanStyleColour) {
       {"color:inherit", "color", kNone},
       {"color:", "color", kNone},
       {"color=white>", "color", 0xFFFFFF},
+      {"colorgb(1,2,3)", "color", 0x010203},         // rgb( starting in the keyword's letters
+      {"color:#1234567", "color", kNone},             // seven digits are too many
+      {"color:#abc;", "color", 0xAABBCC},
+      {"color: red rgb(1,2,3) #fff", "color", 0xFF0000},
+      {"color:#", "color", kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(Scan(c.text, c.keyword), c.colour) << c.text;
 }

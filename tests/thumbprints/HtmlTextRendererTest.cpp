@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"ListItemAfterText", "x<li>one", "x\n* one", "x\n* one"},
         RenderCase{"ClosingLinkCellFormAddSpace", "a</a>b</td>c</form>d", "a b c d", "a b c d"},
         RenderCase{"UnclosedTagAbandoned", "text<a href=", "text", "text"},
+        RenderCase{"UnclosedValueAbandoned", "a<font color=\"white>b</font>c", "a", "a"},
+        RenderCase{"NameWithZeroByteIsNoBreak", std::string("a<br\0>b", 7), "ab", "ab"},
         RenderCase{"LoneLessThanStartsATag", "a < b and c > d", "a d", "a d"}),
     [](const auto& info) { return info.param.name; });
 
@@ -122,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     HiddenText, RenderTest,
     ::testing::Values(
         RenderCase{"WhiteOnWhite", "<font color=white>unseen</font> text", " text", "unseen text"},
+        RenderCase{"SingleQuoteClosedByDouble", "<font color='white\" size=3>x</font>y", "y", "xy"},
         RenderCase{"CloseColour", "<font color=#fefefe>x</font>y", "y", "xy"},
         RenderCase{"RedIsVisible", "<font color=red>x</font>y", "xy", "xy"},
         RenderCase{"BodyBgcolorIgnored", "<body text=white bgcolor=black>hidden", "", "hidden"},
@@ -259,7 +262,7 @@ TEST(HtmlTextRendererTest, LinkTextsAndFeatureList) {
   const std::string html =
       "<a href=x><img src=y.gif></a><form action=f><table border=1><td rowspan=2>";
   r.RenderHtml(html.data(), static_cast<int32_t>(html.size()), true);
-  QrvStringVector& links = r.LinkTexts();
+  const QrvStringVector& links = r.LinkTexts();
   ASSERT_EQ(links.Count(), 3);
   EXPECT_EQ(Str(*links.At(0)), "x");
   EXPECT_EQ(Str(*links.At(1)), "y.gif");
