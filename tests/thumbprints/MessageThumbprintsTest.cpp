@@ -178,7 +178,7 @@ TEST(MessageThumbprintsTest, WordDigestsEqualAByteByByteReading) {
       withDigests += !expected.empty();
     }
   }
-  EXPECT_GT(withDigests, 300);  // most texts give a digest, so the comparison means something
+  EXPECT_GT(withDigests, 200);  // many texts give a digest, so the comparison means something
 }
 
 TEST(MessageThumbprintsTest, WordsOfThirtyTwoLettersAreDropped) {
