@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "analyzers/ByteTable.h"
@@ -12,6 +13,7 @@
 #include "analyzers/DocWordsUrlAnalysis.h"
 #include "analyzers/NumericMatchScan.h"
 #include "analyzers/PhoneTokens.h"
+#include "analyzers/UrlTemplates.h"
 #include "analyzers/UrlText.h"
 #include "model/AsciiClass.h"
 #include "model/QrvString.h"
@@ -33,6 +35,7 @@ enum : uint8_t {
   kBlank = 8,        // ends a link or address word
   kKeptAtEnd = 16,   // trimming from the end stops at it
   kKeptAtStart = 32, // trimming from the start stops at it
+  kGapStop = 64,     // '!' (a comment mark may start at it) and the zero byte (the text's end)
 };
 
 constexpr bool IsNoByte(unsigned char) { return false; }
@@ -49,6 +52,8 @@ constexpr std::array<uint8_t, 256> WordClasses() {
     classes[b] = static_cast<uint8_t>((starts[b] ? kStartsWord : 0) | (inWord[b] ? kInWord : 0) |
                                       (marks[b] ? kUrlMark : 0) | (blanks[b] ? kBlank : 0) |
                                       (keptAtEnd[b] ? kKeptAtEnd : 0) | (keptAtStart[b] ? kKeptAtStart : 0));
+  classes['!'] |= kGapStop;
+  classes[0] |= kGapStop;
   return classes;
 }
 constexpr std::array<uint8_t, 256> kWordClasses = WordClasses();
@@ -80,15 +85,33 @@ int32_t RunLength(const char* text, int32_t limit, uint8_t mask, uint8_t want, u
   return static_cast<int32_t>(p - text);
 }
 
-// The next word start at or after pos, the next "!-->" mark, or end. ('<' starts a word, so
-// "<!--" is never passed over.)
-int32_t NextWordOrMark(const char* base, int32_t pos, int32_t end) {
-  for (; pos < end; ++pos) {
-    const char c = base[pos];
-    if (ClassOf(c) & kStartsWord) break;
-    if (c == '!' && end - pos >= 4 && std::memcmp(base + pos, "!-->", 4) == 0) break;
+// RunLength(text, limit, kBlank, 0, classes) for the long words of links and addresses:
+// four bytes are looked up at a time while four are left before limit.
+int32_t RunToBlank(const char* text, int32_t limit, uint8_t& classes) {
+  int32_t n = 0;
+  uint8_t seen = 0;
+  for (; limit - n >= 4; n += 4) {
+    const uint8_t any = ClassOf(text[n]) | ClassOf(text[n + 1]) | ClassOf(text[n + 2]) | ClassOf(text[n + 3]);
+    if (any & kBlank) break;
+    seen |= any;
   }
-  return pos;
+  uint8_t rest = 0;
+  n += RunLength(text + n, limit - n, kBlank, 0, rest);
+  classes = seen | rest;
+  return n;
+}
+
+// The next word start at or after pos, the next "!-->" mark, or end. ('<' starts a word, so
+// "<!--" is never passed over.) pos <= end, and base[end] must be the zero byte that ends
+// the text: the scan stops at every zero byte and '!', and goes on over those before end
+// that are no mark.
+int32_t NextWordOrMark(const char* base, int32_t pos, int32_t end) {
+  while (true) {
+    while (!(ClassOf(base[pos]) & (kStartsWord | kGapStop))) ++pos;
+    if ((ClassOf(base[pos]) & kStartsWord) || pos >= end) return pos;
+    if (base[pos] == '!' && end - pos >= 4 && std::memcmp(base + pos, "!-->", 4) == 0) return pos;
+    ++pos;
+  }
 }
 
 // The prefixes start with a letter: a first byte that differs from it in more than case
@@ -114,9 +137,11 @@ void DocWords::Reset(const char* text, int32_t length, NumericMatcher* matcher, 
   m_mode = mode == 1 ? 1 : 0;
   m_fill = m_read = 0;
   m_matcher = matcher;
+  m_numericTexts.clear();
   m_numericOutputs.clear();
   m_regions.clear();
   m_nextOutput = m_nextRegion = 0;
+  m_longRunEnd = 0;
   m_numericDone = false;
   m_phoneFull[0] = m_phoneArea[0] = m_spaced[0] = m_port[0] = m_nested[0] = '\0';
   m_foundAsBare = false;
@@ -138,7 +163,9 @@ void DocWords::CollectNumericOutputs() {
   const char* start = nullptr;
   int32_t length = 0;
   while (NextNumericMatch(scan, out, &start, &length)) {
-    m_numericOutputs.emplace_back(out);
+    const size_t size = std::strlen(out);
+    m_numericOutputs.emplace_back(static_cast<int32_t>(m_numericTexts.size()), static_cast<int32_t>(size));
+    m_numericTexts.append(out, size);
     const int32_t begin = static_cast<int32_t>(start - base);
     m_regions.emplace_back(begin, begin + length);
   }
@@ -275,12 +302,51 @@ static void TrimWord(const char*& word, int32_t& length) {
   }
 }
 
+// For a caller that skips plain words: from the word start at m_pos, passes over the words
+// that are plain in any case (running text, no numeric region at them, no "http" or '1' at
+// their start, two bytes or more without '.', ':' and '@'), as ScanWord
+// would, and over the bytes between them. m_pos is left at the first other word, at a
+// "!-->" mark or at the end.
+void DocWords::PassPlainWords(const char* base, int32_t end) {
+  if (m_mode == 1) return;
+  const int32_t region = m_nextRegion < m_regions.size() ? m_regions[m_nextRegion].first : end;
+  int32_t w = m_pos;
+  while (w < end && w < region) {
+    // A phone number starts with '1', a URL scheme with "http" (each byte read only when
+    // the one before it matched, so never past the terminator).
+    const char* p = base + w;
+    if (p[0] == '1' || ((p[0] | 0x20) == 'h' && (p[1] | 0x20) == 't' && (p[2] | 0x20) == 't' && (p[3] | 0x20) == 'p'))
+      break;
+    // The run over word bytes other than '.', ':' and '@' ends at the text's terminating
+    // zero byte at the latest (no class). A word cut at kMaxWord is left to ScanWord, and so
+    // are the later pieces of its run (m_longRunEnd), so no run is scanned here twice.
+    if (w < m_longRunEnd) break;
+    const char* q = p;
+    while ((ClassOf(*q) & (kInWord | kUrlMark)) == kInWord) ++q;
+    int32_t length = static_cast<int32_t>(q - p);
+    if (length >= kMaxWord) {
+      m_longRunEnd = w + length;
+      break;
+    }
+    if (length < 2 || (ClassOf(base[w + length]) & kInWord)) break;  // spaced, or a URL mark
+    if (base[w + length] == '*') ++length;  // not the terminator: the word ends before end
+    m_foundAsBare = false;
+    w = NextWordOrMark(base, w + length, end);
+    if (w < end && !(ClassOf(base[w]) & kStartsWord)) break;  // a comment mark
+  }
+  m_pos = w;
+}
+
 bool DocWords::ScanWord() {
   const char* base = m_text.c_str();
   const int32_t end = static_cast<int32_t>(m_text.size());
   while (true) {
     m_pos = NextWordOrMark(base, m_pos, end);
     if (m_pos >= end) return false;
+    if (m_skipPlainWords && (ClassOf(base[m_pos]) & kStartsWord)) {
+      PassPlainWords(base, end);
+      if (m_pos >= end) return false;
+    }
     if (ClassOf(base[m_pos]) & kStartsWord) break;
     QueueToken(base + m_pos, 4, SPECIAL_TOKEN);
     m_pos += 4;
@@ -297,7 +363,7 @@ bool DocWords::ScanWord() {
   if (m_nextRegion < m_regions.size() && m_regions[m_nextRegion].first <= w) {
     const int32_t regionEnd = m_regions[m_nextRegion].second;
     ++m_nextRegion;
-    if (regionEnd > m_pos) m_pos = regionEnd;  // never back over text already tokenized
+    if (regionEnd > m_pos) m_pos = regionEnd < end ? regionEnd : end;  // never back over text already tokenized
     return true;
   }
 
@@ -307,7 +373,7 @@ bool DocWords::ScanWord() {
   uint8_t classes = 0;  // the classes of the word's bytes, or'ed
   const int32_t limit = end - w < kMaxWord ? end - w : kMaxWord;
   if (m_mode == 1 || urlStart >= 0) {
-    length = RunLength(base + w, limit, kBlank, 0, classes);
+    length = RunToBlank(base + w, limit, classes);
   } else {
     length = RunLength(base + w, limit, kInWord, kInWord, classes);
     if (length < limit && base[w + length] == '*') ++length;
@@ -334,7 +400,7 @@ bool DocWords::ScanWord() {
   bool phone = false;
   m_pos = w + length;
   if (phoneConsumed > 0 && phoneConsumed >= trimmed) {
-    m_pos = w + phoneConsumed;
+    m_pos = phoneConsumed < end - w ? w + phoneConsumed : end;
     phone = true;
   }
   if (trimmed < 2 && !(phone && phoneConsumed > kMinPhoneOverride)) return true;
@@ -374,17 +440,31 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
   RememberWord(key, fillBefore, templatesBefore);
 }
 
+// A caller that skips plain words reads none of the tokens of "mailto:", "href='www.",
+// "cid:" and e-mail words, nor the domain and path tokens of a URL: only its template outputs.
 void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) {
-  if (StartsNoCase(word, length, "mailto:")) return AnalyzeWord(word + 7, length - 7, EMAILNAME_AND_DOMAIN);
-  if (StartsNoCase(word, length, "href='www.")) return AnalyzeWord(word + 6, length - 6, WM_DOMAIN);
+  const bool readsAll = !m_skipPlainWords;
+  if (StartsNoCase(word, length, "mailto:")) {
+    if (readsAll) AnalyzeWord(word + 7, length - 7, EMAILNAME_AND_DOMAIN);
+    return;
+  }
+  if (StartsNoCase(word, length, "href='www.")) {
+    if (readsAll) AnalyzeWord(word + 6, length - 6, WM_DOMAIN);
+    return;
+  }
   if (StartsNoCase(word, length, "cid:")) {
-    QueueToken("cid", 3, DOMAIN_TOP);
-    QueueToken(word + 4, length - 4, URL_PATH);
+    if (readsAll) {
+      QueueToken("cid", 3, DOMAIN_TOP);
+      QueueToken(word + 4, length - 4, URL_PATH);
+    }
     return;
   }
   if (urlStart < 0) {
     const void* at = length > 1 ? std::memchr(word + 1, '@', static_cast<size_t>(length - 1)) : nullptr;
-    if (at != nullptr) return AnalyzeWord(word, length, EMAILNAME_AND_DOMAIN);
+    if (at != nullptr) {
+      if (readsAll) AnalyzeWord(word, length, EMAILNAME_AND_DOMAIN);
+      return;
+    }
     std::memcpy(m_wordCopy, word, static_cast<size_t>(length));
     m_wordCopy[length] = '\0';
     m_foundAsBare = true;
@@ -406,8 +486,29 @@ void DocWords::ClassifyWord(const char* word, int32_t length, int32_t urlStart) 
     m_foundAsBare = false;
   }
   if (urlStart > length) urlStart = length;
+  if (!readsAll) return QueueTemplateOutputs(word + urlStart, length - urlStart);
   AnalyzeWord(word + urlStart, length - urlStart, WM_DOMAIN);
-  ApplyTemplates();
+  QueueTemplatesFrom(ApplyTemplates());
+}
+
+// The template outputs of a URL for a caller that skips plain words. Most URLs hold no
+// template name: without escapes and references ('%', '&') the decoded text is a part of
+// the URL text with some bytes marked, so such a URL is tested before its decoding, any
+// other one after it. The host is taken apart only when a template matched: the URL's
+// domain and path tokens, queued before the outputs, are then made as for every caller,
+// since they may fill the queue.
+void DocWords::QueueTemplateOutputs(const char* url, int32_t length) {
+  const size_t n = static_cast<size_t>(length);
+  if (std::memchr(url, '%', n) == nullptr && std::memchr(url, '&', n) == nullptr &&
+      !MayMatchAUrlTemplate(std::string_view(url, n)))
+    return;
+  DecodeUrl(url, length);
+  if (!MayMatchAUrlTemplate(std::string_view(m_url->decoded, static_cast<size_t>(m_url->decodedLength)))) return;
+  if (!AnalyzeDecodedUrl(false, false)) return;
+  const int32_t first = ApplyTemplates();
+  if (m_templateOutputs.Count() == first) return;
+  AnalyzeDomainWord(url, length, WM_DOMAIN);
+  QueueTemplatesFrom(first);
 }
 
 int DocWords::PeekKind() {
@@ -419,13 +520,16 @@ void DocWords::FillQueue() {
   while (m_fill == 0 && !m_ended) {
     if (!m_numericDone) CollectNumericOutputs();
     if (m_nextOutput < m_numericOutputs.size()) {
-      const std::string& out = m_numericOutputs[m_nextOutput++];
-      AnalyzeWord(out.c_str(), static_cast<int32_t>(out.size()), PREFIXED_TOKEN);
+      // Every output is in m_numericTexts before the first is queued: the texts stay put.
+      const std::pair<int32_t, int32_t> out = m_numericOutputs[m_nextOutput++];
+      AnalyzeWord(m_numericTexts.data() + out.first, out.second, PREFIXED_TOKEN);
       continue;
     }
     if (m_nested[0] != '\0') {
+      // A nested URL gives only a DOMAIN_TOP token, which a caller skipping plain words
+      // does not read.
       const int32_t n = static_cast<int32_t>(std::strlen(m_nested));
-      if (AnalyzeUrlText(m_nested, n, true) && !(UrlHasUser() && m_foundAsBare))
+      if (!m_skipPlainWords && AnalyzeUrlText(m_nested, n, true) && !(UrlHasUser() && m_foundAsBare))
         QueueDomainTop();
       m_nested[0] = '\0';
       continue;
@@ -450,6 +554,13 @@ int DocWords::NextToken(char* buffer, int32_t size) {
     // At most size - 1 bytes of the token are looked at; the dropped bytes among them do
     // not make room for more of it.
     int32_t out = 0;
+    const int32_t take = token.length < size - 1 ? token.length : size - 1;
+    if (token.kind == PREFIXED_TOKEN && std::memchr(token.text, ',', static_cast<size_t>(take)) == nullptr) {
+      // Prefixed tokens keep their case: without a comma the bytes are copied as they are.
+      std::memcpy(buffer, token.text, static_cast<size_t>(take));
+      buffer[take] = '\0';
+      return token.kind;
+    }
     for (int32_t i = 0; i < token.length && i < size - 1; ++i) {
       char c = token.text[i];
       if (c == ',') continue;

@@ -6,7 +6,8 @@
 // Mode 0 reads running text; mode 1 reads a link or address text whose words are separated
 // by white space.
 //
-// Bounds (hostile text): the tokenizer works on its own zero-terminated copy of the text;
+// Bounds (hostile text): the tokenizer works on its own zero-terminated copy of the text
+// (the scans between and over plain words stop at that terminator);
 // every word is cut at 1,024 bytes, every analysis buffer is a fixed array and every write
 // into one is cut at its size; the queue holds at most 99 tokens (later ones of the same
 // word are dropped); at most 100 template outputs are kept. On long texts the tokenizer
@@ -81,9 +82,11 @@ class DocWords {
   // it: a caller that reads only some kinds passes the others a null buffer.
   int PeekKind();
 
-  // For callers that read only phone, prefixed and domain tokens: a word that is neither a
-  // URL, an address nor a phone number, which would give only WORD and SPACED_WORD tokens,
-  // is then not analysed at all. Every other token comes out as before, in the same order.
+  // For callers that read only the PREFIXED_TOKEN, PHONE_FULL and PUBLICWEBHOST_DOMAIN_ENTIRE
+  // tokens (phone numbers, numeric-matcher outputs and template outputs): words that can give
+  // none of them are not analysed at all, and the tokens of other kinds of the rest may be
+  // left out. Those three kinds come out as before, in the same order and under the same
+  // queue and template limits.
   void SkipPlainWords(bool skip) { m_skipPlainWords = skip; }
 
  private:
@@ -105,17 +108,24 @@ class DocWords {
   void FillQueue();  // runs the production loop until a token is queued or the text ends
   void CollectNumericOutputs();
   bool ScanWord();  // one pass of the production loop over the text; false at the end
+  void PassPlainWords(const char* base, int32_t end);
   void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced);
   void ClassifyWord(const char* word, int32_t length, int32_t urlStart);
+  void QueueTemplateOutputs(const char* url, int32_t length);
   void QueueToken(const char* text, int32_t length, int kind);
   void AnalyzeWord(const char* text, int32_t length, int kind);
   void AnalyzeDomainWord(const char* text, int32_t length, int kind);
   void AnalyzeSpacedWord(const char* text, int32_t length);
   void AnalyzePlainWord(const char* text, int32_t length);
   void QueuePathWords(const char* decoded, int32_t length);
-  bool AnalyzeUrlText(const char* text, int32_t length, bool emailRules);
-  bool AnalyzeHost(const char* url, int32_t length, bool emailRules);
-  void ApplyTemplates();
+  // With hostParts false only the decoded text and the host's end are filled (the host,
+  // its labels, domain top, prefix and suffix are not), which is all the templates need.
+  bool AnalyzeUrlText(const char* text, int32_t length, bool emailRules, bool hostParts = true);
+  void DecodeUrl(const char* text, int32_t length);  // the first steps: user part, decoded text
+  bool AnalyzeDecodedUrl(bool emailRules, bool hostParts);  // the rest: host, marks
+  bool AnalyzeHost(const char* url, int32_t length, bool emailRules, bool hostParts);
+  int32_t ApplyTemplates();  // adds the URL's template outputs; returns the first one's index
+  void QueueTemplatesFrom(int32_t first);
   bool UrlHasUser() const;
   void QueueDomainTop();
 
@@ -127,10 +137,12 @@ class DocWords {
   int m_read = 0;
 
   NumericMatcher* m_matcher = nullptr;
-  std::vector<std::string> m_numericOutputs;
+  std::string m_numericTexts;  // the numeric outputs one after the other
+  std::vector<std::pair<int32_t, int32_t>> m_numericOutputs;  // offset, length in m_numericTexts
   std::vector<std::pair<int32_t, int32_t>> m_regions;  // [start, end) of each output's match
   size_t m_nextOutput = 0;
   size_t m_nextRegion = 0;
+  int32_t m_longRunEnd = 0;  // end of the last word run found longer than kMaxWord
   bool m_numericDone = false;
 
   char m_phoneFull[kBufferSize];

@@ -37,11 +37,20 @@ constexpr int32_t kMinNumericHostDigits = 8;    // a decimal address has 8 to 10
 constexpr int32_t kMaxNumericHostDigits = 10;
 constexpr long long kMaxNumericHostValue = 2147483647LL;  // larger numbers saturate here
 
-// A leading fragment runs over these bytes and ends at the last of the second set in it (or
-// the byte just after it).
-constexpr std::array<bool, 256> kFragmentRunBytes = MakeByteTable(IsAlnum, "#%&-.;_");
+// A leading fragment runs over the first set of bytes and ends at the last of the second
+// set in it (or the byte just after it). One table holds both: kFragmentRun, kFragmentEnd.
 constexpr bool IsNoByte(unsigned char) { return false; }
-constexpr std::array<bool, 256> kFragmentEndBytes = MakeByteTable(IsNoByte, "&;=~");
+constexpr uint8_t kFragmentRun = 1, kFragmentEnd = 2;
+constexpr std::array<uint8_t, 256> FragmentClasses() {
+  constexpr std::array<bool, 256> run = MakeByteTable(IsAlnum, "#%&-.;_");
+  constexpr std::array<bool, 256> end = MakeByteTable(IsNoByte, "&;=~");
+  std::array<uint8_t, 256> classes{};
+  for (int b = 0; b < 256; ++b)
+    classes[b] = static_cast<uint8_t>((run[b] ? kFragmentRun : 0) | (end[b] ? kFragmentEnd : 0));
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kFragmentClasses = FragmentClasses();
+uint8_t FragmentClassOf(char c) { return kFragmentClasses[static_cast<unsigned char>(c)]; }
 
 
 // Case-insensitive prefix test on a terminated text (prefix in lower case; the terminator
@@ -164,9 +173,15 @@ void DocWords::QueueDomainTop() {
 
 // A host is, in this order of preference: a dotted address, a decimal number standing for
 // an address, a name with a registered domain (three labels or more), or taken whole.
-bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
+bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules, bool hostParts) {
   UrlAnalysis& u = *m_url;
-  const UrlAnalysis::HostScan scan = u.ParseLabels(url, length);
+  UrlAnalysis::HostScan scan = u.ParseLabels(url, length, hostParts);
+  if (!hostParts) {
+    // Every form below is accepted once a label byte (and with the e-mail rules, a dot) was
+    // seen; else the labels are needed to tell.
+    if (scan.anyLabelByte && (!emailRules || scan.anyDot)) return true;
+    scan = u.ParseLabels(url, length, true);
+  }
   if (u.TakeDottedAddress() || u.TakeNumericHost(scan)) return true;
   if ((emailRules && !scan.anyDot) || !scan.anyLabelByte) return false;
   if (u.labelCount >= kMinRegisteredLabels && scan.end < kMaxHostScan)
@@ -177,9 +192,9 @@ bool DocWords::AnalyzeHost(const char* url, int32_t length, bool emailRules) {
 }
 
 // Splits the host at the start of url into labels (the first kMaxLabels are kept, each cut
-// to its buffer). '_' and '\'' belong to a label only while two dots or more follow, so
+// to its buffer; none without copy). '_' and '\'' belong to a label only while two dots or more follow, so
 // never to the registered domain.
-DocWords::UrlAnalysis::HostScan DocWords::UrlAnalysis::ParseLabels(const char* url, int32_t length) {
+DocWords::UrlAnalysis::HostScan DocWords::UrlAnalysis::ParseLabels(const char* url, int32_t length, bool copy) {
   HostScan found;
   // The dots still to come matter only at a '_' or '\'' (seldom in a host): the dots of the
   // whole text are counted there, once.
@@ -187,7 +202,7 @@ DocWords::UrlAnalysis::HostScan DocWords::UrlAnalysis::ParseLabels(const char* u
   int32_t labelStart = 0;
   labelCount = 0;
   auto closeLabel = [&](int32_t end) {
-    if (labelCount < kMaxLabels)
+    if (copy && labelCount < kMaxLabels)
       BoundedCopy(labels[labelCount++], std::string_view(url + labelStart, end - labelStart), kBufferSize);
   };
   int32_t i = 0;
@@ -291,13 +306,20 @@ void DocWords::UrlAnalysis::TakeWholeHost(const char* url, int32_t end) {
   if (labelCount == 2) std::strcpy(suffix, labels[1]);
 }
 
-bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules) {
+bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules, bool hostParts) {
+  DecodeUrl(text, length);
+  return AnalyzeDecodedUrl(emailRules, hostParts);
+}
+
+void DocWords::DecodeUrl(const char* text, int32_t length) {
   // Default-initialised: Reset sets what is read before being written (no 5 KB clearing).
   if (!m_url) m_url.reset(new UrlAnalysis);
   UrlAnalysis& u = *m_url;
   u.Reset();
-  // User part: "user@" before the host, over URL bytes (an escape "%hh" among them).
-  for (int32_t i = 0; i < length; ++i) {
+  // User part: "user@" before the host, over URL bytes (an escape "%hh" among them). Only
+  // an '@' after the first byte makes one.
+  const bool anyAt = length > 1 && std::memchr(text + 1, '@', static_cast<size_t>(length - 1)) != nullptr;
+  for (int32_t i = 0; anyAt && i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     const bool escape = c == '%' && i + 2 < length && ascii::IsHexDigit(static_cast<unsigned char>(text[i + 1])) &&
                         ascii::IsHexDigit(static_cast<unsigned char>(text[i + 2]));
@@ -312,19 +334,18 @@ bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules)
     }
   }
   // Leading fragment: "x=www.host" and "a&b;www.host" lose what comes before the host.
-  int32_t run = 0;
-  while (run < length && kFragmentRunBytes[static_cast<unsigned char>(text[run])]) ++run;
-  const int32_t runEnd = run < length ? run + 1 : run;
-  for (int32_t i = runEnd - 1; i >= 0; --i) {
-    if (kFragmentEndBytes[static_cast<unsigned char>(text[i])]) {
-      text += i + 1;
-      length -= i + 1;
-      break;
-    }
-  }
-  DecodeUrlText(text, length, u.decoded, kUrlBufferSize, true, false);
-  u.decodedLength = static_cast<int32_t>(std::strlen(u.decoded));
-  if (!AnalyzeHost(u.decoded, u.decodedLength, emailRules)) {
+  int32_t run = 0, cut = -1;
+  for (; run < length && (FragmentClassOf(text[run]) & kFragmentRun); ++run)
+    if (FragmentClassOf(text[run]) & kFragmentEnd) cut = run;
+  if (run < length && (FragmentClassOf(text[run]) & kFragmentEnd)) cut = run;
+  text += cut + 1;
+  length -= cut + 1;
+  DecodeUrlText(text, length, u.decoded, kUrlBufferSize, true, false, &u.decodedLength);
+}
+
+bool DocWords::AnalyzeDecodedUrl(bool emailRules, bool hostParts) {
+  UrlAnalysis& u = *m_url;
+  if (!AnalyzeHost(u.decoded, u.decodedLength, emailRules, hostParts)) {
     u.decoded[0] = '\0';
     u.decodedLength = u.hostEnd = 0;
     return false;
@@ -402,11 +423,15 @@ void DocWords::QueuePathWords(const char* p, int32_t length) {
   }
 }
 
-void DocWords::ApplyTemplates() {
-  if (!m_url || m_url->decodedLength == 0) return;
+int32_t DocWords::ApplyTemplates() {
   const int32_t before = m_templateOutputs.Count();
-  ApplyUrlTemplates(QrvString(m_url->decoded, m_url->decodedLength), m_templateOutputs);
-  for (int32_t i = before; i < m_templateOutputs.Count(); ++i) {
+  if (m_url && m_url->decodedLength > 0)
+    ApplyUrlTemplates(QrvString(m_url->decoded, m_url->decodedLength), m_templateOutputs);
+  return before;
+}
+
+void DocWords::QueueTemplatesFrom(int32_t first) {
+  for (int32_t i = first; i < m_templateOutputs.Count(); ++i) {
     const QrvString* out = m_templateOutputs.At(i);
     QueueToken(out->CStr(), out->Length(), PUBLICWEBHOST_DOMAIN_ENTIRE);
   }

@@ -30,7 +30,7 @@ struct DocWords::UrlAnalysis {
 
   // The steps of DocWords::AnalyzeHost (DocWordsUrl.cpp). The Take steps fill host,
   // domainTop, prefix and suffix, and say whether the host had their form.
-  HostScan ParseLabels(const char* url, int32_t length);
+  HostScan ParseLabels(const char* url, int32_t length, bool copy);
   bool TakeDottedAddress();
   bool TakeNumericHost(const HostScan& scan);
   void TakeRegisteredDomain();

@@ -21,6 +21,11 @@ struct NumericMatchScan {
   int32_t matchLength = 0;           // length of the last match
   int nextSlot = kMaxNumericOutputsPerNode;  // next slot to hand out
   bool started = false;
+  // The last label run holding a '/': every byte of [runStart, runEnd) is a label byte and
+  // runEnd ends the run, so the run read again behind one of its slashes ends there too.
+  const char* runStart = nullptr;
+  const char* runEnd = nullptr;
+  bool runEndTried = false;  // the match attempt at runEnd was made and found nothing
 };
 
 // Hands out the next output text of the scan (cut to 63 bytes, into out[64]) with the start

@@ -4,6 +4,7 @@
 // every expansion is bounded by its 256-byte result.
 #include "analyzers/NumericMatcher.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -48,7 +49,45 @@ constexpr ExactDef kExacts[] = {
     {0x10000, "~"},
 };
 
-bool IsPunct(unsigned char c) { return c > ' ' && c < 127 && !ascii::IsAlpha(c) && !ascii::IsDigit(c); }
+// The classes of a match byte for the expansion of an output template.
+enum : uint8_t {
+  kPassedOver = 0x01,  // punctuation and blanks: never copied, the expansion passes them
+  kDigitByte = 0x02,
+  kLetterByte = 0x04,
+};
+
+constexpr bool IsPunct(unsigned char c) {
+  return c > ' ' && c < 127 && !ascii::IsAlpha(c) && !ascii::IsDigit(c);
+}
+
+constexpr std::array<uint8_t, 256> MakeExpandClasses() {
+  std::array<uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const unsigned char c = static_cast<unsigned char>(b);
+    if (IsPunct(c) || ascii::IsCBlank(c)) table[b] |= kPassedOver;
+    if (ascii::IsDigit(c)) table[b] |= kDigitByte;
+    if (ascii::IsAlpha(c)) table[b] |= kLetterByte;
+  }
+  return table;
+}
+constexpr std::array<uint8_t, 256> kExpandClasses = MakeExpandClasses();
+
+uint8_t ExpandClassOf(char c) { return kExpandClasses[static_cast<unsigned char>(c)]; }
+
+// What a byte of an output template does: a literal is copied, '#' '@' '!' copy the next
+// input byte of their classes (kDigitByte, kLetterByte or both), '?' skips one.
+enum : uint8_t { kLiteral = 0, kSkipOne = 0x40, kTemplateEnd = 0x80 };
+
+constexpr std::array<uint8_t, 256> MakeTemplateKinds() {
+  std::array<uint8_t, 256> table{};
+  table['\0'] = kTemplateEnd;
+  table['#'] = kDigitByte;
+  table['@'] = kLetterByte;
+  table['!'] = kDigitByte | kLetterByte;
+  table['?'] = kSkipOne;
+  return table;
+}
+constexpr std::array<uint8_t, 256> kTemplateKinds = MakeTemplateKinds();
 
 // A number must not go on past the match: the next byte may not be a digit or one of the
 // letters commonly typed for digits, nor a separator followed by a digit.
@@ -114,6 +153,12 @@ NumericTrieNode* NumericMatcher::ChildFor(NumericTrieNode& node, int slot) {
   return node.children[slot].get();
 }
 
+// Bytes through whose exact or class slot the root has a child may start a match.
+void NumericMatcher::NoteFirstSlot(int slot) {
+  for (int b = 0; b < 256; ++b)
+    if (m_exactIndex[b] == slot || m_classIndex[b] == slot) m_mayStart[b] = 1;
+}
+
 bool NumericMatcher::AddPattern(const char* pattern, const char* output) {
   if (pattern == nullptr || output == nullptr) return false;
   if (std::strlen(pattern) > static_cast<size_t>(kMaxNumericPattern)) return false;
@@ -122,8 +167,10 @@ bool NumericMatcher::AddPattern(const char* pattern, const char* output) {
     const unsigned char b = static_cast<unsigned char>(*p);
     const int slot = m_exactIndex[b] != 0 ? m_exactIndex[b] : m_classIndex[b];
     if (slot == 0) break;  // the rest of the pattern is ignored
+    const bool newFirst = node == &m_root && !(m_root.children && m_root.children[slot]);
     node = ChildFor(*node, slot);
     if (node == nullptr) return false;
+    if (newFirst) NoteFirstSlot(slot);
   }
 
   char upper[kMaxNumericOutput + 1];
@@ -153,6 +200,8 @@ int32_t NumericMatcher::MatchAt(const char* window, int32_t windowLength,
   int depth = 0;
   const NumericTrieNode* node = &m_root;
   int32_t recordedEnd = 0;
+  const NumericTrieNode* written = nullptr;  // the match whose outputs are written, and its end
+  int32_t writtenEnd = 0;
   int steps = 0;
   for (int32_t i = 0; i < length && steps < kMaxNumericSteps; ++i, ++steps) {
     const unsigned char b = static_cast<unsigned char>(window[i]);
@@ -183,17 +232,18 @@ int32_t NumericMatcher::MatchAt(const char* window, int32_t windowLength,
     // than the last one keeps the last one's outputs with its own length, and a match at
     // index 0 writes nothing. The server's tokenizer follows this same rule, and the tokens
     // must come out alike on both sides.
+    // Each write replaces every output of the one before, so only the last is expanded.
     if (node->outputCount > 0 && AcceptsEndAt(window, i, length)) {
       if (i > recordedEnd) {
-        for (int k = 0; k < kMaxNumericOutputsPerNode; ++k) {
-          results[k][0] = '\0';
-          if (k < node->outputCount)
-            ExpandNumericOutput(node->outputs[k], window, i, results[k], kNumericResultSize);
-        }
+        written = node;
+        writtenEnd = i;
       }
       recordedEnd = i + 1;
     }
   }
+  if (written != nullptr)
+    for (int k = 0; k < written->outputCount; ++k)
+      ExpandNumericOutput(written->outputs[k], window, writtenEnd, results[k], kNumericResultSize);
   return recordedEnd;
 }
 
@@ -202,24 +252,21 @@ void ExpandNumericOutput(const char* outputTemplate, const char* window, int32_t
   if (out == nullptr || outSize <= 0) return;
   const int32_t limit = (outSize < kNumericResultSize ? outSize : kNumericResultSize) - 1;
   int32_t o = 0, j = 0;
-  for (const char* t = outputTemplate; t != nullptr && *t != '\0' && o < limit; ++t) {
-    while (j <= matchEnd && (IsPunct(static_cast<unsigned char>(window[j])) ||
-                             ascii::IsCBlank(static_cast<unsigned char>(window[j]))))
-      ++j;
-    const char c = *t;
-    if (c == '#' || c == '@' || c == '!') {
-      if (j > matchEnd) break;
-      const unsigned char in = static_cast<unsigned char>(window[j]);
-      const bool copy = c == '#' ? ascii::IsDigit(in) : c == '@' ? ascii::IsAlpha(in) : ascii::IsDigit(in) || ascii::IsAlpha(in);
-      if (copy) {
-        out[o++] = static_cast<char>(in);
-        ++j;
-      }
-    } else if (c == '?') {
-      if (j <= matchEnd) ++j;
-    } else {
-      out[o++] = c;
+  for (const char* t = outputTemplate != nullptr ? outputTemplate : ""; o < limit; ++t) {
+    const uint8_t kind = kTemplateKinds[static_cast<unsigned char>(*t)];
+    if (kind == kLiteral) {  // the input is not looked at
+      out[o++] = *t;
+      continue;
     }
+    if (kind == kTemplateEnd) break;
+    // Punctuation and blanks of the match are passed over before a byte is read.
+    while (j <= matchEnd && (ExpandClassOf(window[j]) & kPassedOver) != 0) ++j;
+    if (kind == kSkipOne) {
+      if (j <= matchEnd) ++j;
+      continue;
+    }
+    if (j > matchEnd) break;
+    if ((ExpandClassOf(window[j]) & kind) != 0) out[o++] = window[j++];
   }
   out[o] = '\0';
 }

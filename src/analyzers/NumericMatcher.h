@@ -60,11 +60,7 @@ class NumericMatcher {
 
   // False when no pattern starts with byte b, so that MatchAt at a window starting with it
   // returns 0 at once.
-  bool MayStartWith(unsigned char b) const {
-    if (!m_root.children) return false;
-    const int exact = m_exactIndex[b], cls = m_classIndex[b];
-    return (exact != 0 && m_root.children[exact]) || (cls != 0 && m_root.children[cls]);
-  }
+  bool MayStartWith(unsigned char b) const { return m_mayStart[b] != 0; }
 
   uint32_t Flags() const { return m_flags; }
   int SlotCount() const { return m_slotCount; }
@@ -75,12 +71,14 @@ class NumericMatcher {
 
  private:
   NumericTrieNode* ChildFor(NumericTrieNode& node, int slot);
+  void NoteFirstSlot(int slot);
 
   uint32_t m_flags;
   uint8_t m_classOf[256] = {};     // class character of a byte, or 0
   uint8_t m_exactOf[256] = {};     // the byte itself when it matches exactly, or 0
   uint8_t m_classIndex[256] = {};  // child slot through the class, or 0
   uint8_t m_exactIndex[256] = {};  // child slot through the exact byte, or 0
+  uint8_t m_mayStart[256] = {};    // 1 when the root has a child through the byte's slots
   int m_slotCount = 1;
   NumericTrieNode m_root;
 };

@@ -160,6 +160,10 @@ struct NameLabels {
   std::vector<std::vector<std::string>> names;
   std::array<std::vector<size_t>, 256> wholeByFirstByte;  // indexes into whole
   bool anyEmpty = false;    // an empty name is found in every text
+  bool anyMark = false;     // a name holds '!' or '~'
+  std::vector<size_t> firstDot;                          // of each whole name
+  std::array<std::vector<size_t>, 256> wholeByAfterDot;  // by the byte after the first dot
+  bool anyUndotted = false;  // a name has no dot with a byte after it
   int32_t tableCount = -1;  // the table's size when the labels were taken
 };
 
@@ -188,7 +192,19 @@ void TakeNameLabels(const QrvSimpleHashTable& table) {
       &labels);
   for (std::vector<size_t>& list : labels.wholeByFirstByte) list.clear();
   labels.anyEmpty = false;
+  labels.anyMark = false;
+  labels.firstDot.clear();
+  for (std::vector<size_t>& list : labels.wholeByAfterDot) list.clear();
+  labels.anyUndotted = false;
   for (size_t k = 0; k < labels.whole.size(); ++k) {
+    const std::string& name = labels.whole[k];
+    labels.anyMark |= name.find_first_of("!~") != std::string::npos;
+    const size_t dot = name.find('.');
+    labels.firstDot.push_back(dot);
+    if (dot == std::string::npos || dot + 1 >= name.size())
+      labels.anyUndotted = true;
+    else
+      labels.wholeByAfterDot[static_cast<unsigned char>(name[dot + 1])].push_back(k);
     if (labels.whole[k].empty())
       labels.anyEmpty = true;
     else
@@ -197,10 +213,25 @@ void TakeNameLabels(const QrvSimpleHashTable& table) {
   labels.tableCount = table.Count();
 }
 
-// True when one of the whole names stands in text: one pass over the text, comparing only
-// the names that start with the byte at hand.
+// True when one of the whole names stands in text. When every name holds a dot with a byte
+// after it (names are host names), a name can stand only where its first dot and the byte
+// after it meet a dot of the text and the same byte: only such names are compared at each
+// dot of the text. Otherwise one pass over the text compares the names that start with the
+// byte at hand.
 bool HoldsAWholeName(std::string_view text, const NameLabels& labels) {
   if (labels.anyEmpty) return true;
+  if (!labels.anyUndotted) {
+    for (size_t dot = text.find('.'); dot != std::string_view::npos && dot + 1 < text.size();
+         dot = text.find('.', dot + 1)) {
+      for (size_t k : labels.wholeByAfterDot[static_cast<unsigned char>(text[dot + 1])]) {
+        const std::string& name = labels.whole[k];
+        const size_t before = labels.firstDot[k];
+        if (before > dot || text.size() - (dot - before) < name.size()) continue;
+        if (std::memcmp(text.data() + dot - before, name.data(), name.size()) == 0) return true;
+      }
+    }
+    return false;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     for (size_t k : labels.wholeByFirstByte[static_cast<unsigned char>(text[i])]) {
       const std::string& name = labels.whole[k];
@@ -212,10 +243,9 @@ bool HoldsAWholeName(std::string_view text, const NameLabels& labels) {
 }
 
 // False only when no template can match the URL text (a label of each name is missing).
-bool MayMatchATemplate(const QrvString& urlText, const QrvSimpleHashTable& table) {
+bool MayMatchATemplate(std::string_view text, const QrvSimpleHashTable& table) {
   const NameLabels& labels = TemplateNameLabels();
   if (labels.tableCount != table.Count()) return true;  // the table changed behind us
-  const std::string_view text(urlText.CStr(), static_cast<size_t>(urlText.Length()));
   const bool plain = std::none_of(text.begin(), text.end(),
                                   [](char c) { return static_cast<unsigned char>(c) <= ' '; });
   if (plain) return HoldsAWholeName(text, labels);
@@ -257,9 +287,20 @@ int32_t LoadUrlTemplates(const QrvString& path) {
   return table.Count();
 }
 
+// The marks are neither blanks, controls nor zero bytes: where the marked text is tested by
+// whole names, the unmarked one is tested by whole names or by labels, and a name found
+// whole in the marked text (or each of its labels) stands at the same places in the
+// unmarked one, unless the name holds a mark itself.
+bool MayMatchAUrlTemplate(std::string_view urlText) {
+  const QrvSimpleHashTable& table = UrlTemplateTable();
+  if (table.IsEmpty()) return false;
+  return TemplateNameLabels().anyMark || MayMatchATemplate(urlText, table);
+}
+
 int32_t ApplyUrlTemplates(const QrvString& urlText, QrvStringVector& outputs) {
   const QrvSimpleHashTable& table = UrlTemplateTable();
-  if (table.IsEmpty() || !MayMatchATemplate(urlText, table)) return 0;
+  const std::string_view text(urlText.CStr(), static_cast<size_t>(urlText.Length()));
+  if (table.IsEmpty() || !MayMatchATemplate(text, table)) return 0;
   std::unique_ptr<UrlParts> parts = SplitUrl(urlText);
   if (parts == nullptr || parts->labels->Count() == 0) return 0;
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "analyzers/Pcre2Regex.h"
 #include "model/QrvHashTable.h"
@@ -47,6 +48,11 @@ const char* BuiltInUrlTemplatesXml();
 // domain_lookup of one byte or less, with nothing to match, or with an expression that does
 // not compile are skipped. Returns the number of templates in the table.
 int32_t LoadUrlTemplates(const QrvString& path);
+
+// False only when no template can match urlText, nor any text made from it by turning some
+// of its bytes into '!' or '~' (the marks the tokenizer sets in a URL after its host): a
+// test that costs little beside ApplyUrlTemplates, for URLs that are not yet marked.
+bool MayMatchAUrlTemplate(std::string_view urlText);
 
 // Applies the table to a URL text as the tokenizer decoded it (host first, no scheme, no
 // user part). Every whole-label suffix of the host is tried, shortest first; each template

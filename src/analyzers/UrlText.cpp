@@ -47,19 +47,22 @@ bool EndsNoCase(const char* run, int length, const char* suffix) {
   return length >= n && StartsNoCase(run + length - n, suffix);
 }
 
-struct SchemePrefix {
-  const char* text;  // lower case; '\\' is one backslash
-  int result;
-};
-
-// Tried in this order; the first match gives the number of bytes to skip.
-constexpr SchemePrefix kSchemes[] = {
-    {"http://http://", 14},
-    {"http://", 7},  {"http:\\\\", 7}, {"http:/\\", 7}, {"http:\\/", 7},
-    {"http:/", 6},   {"http:\\", 6},
-    {"https://", 8}, {"https:\\\\", 8},
-    {"https:/", 7},  {"https:\\", 7},
-};
+// The bytes to skip for the scheme of a terminated word that starts with "http" in any
+// case, -1 when there is none (as the header lists them, written plainly here: 14
+// "http://http://"; 7 "http://", "http:\\", "http:/\", "http:\/"; 6 "http:/", "http:\";
+// 8 "https://", "https:\\"; 7 "https:/", "https:\"). No byte after a terminator is read.
+int SchemeLength(const char* word) {
+  const char* p = word + 4;
+  const bool secure = (*p | 0x20) == 's';
+  if (secure) ++p;
+  if (*p != ':') return -1;
+  ++p;
+  auto slash = [](char c) { return c == '/' || c == '\\'; };
+  if (!slash(p[0])) return -1;
+  if (!slash(p[1])) return secure ? 7 : 6;
+  if (secure) return p[0] == p[1] ? 8 : 7;
+  return p[0] == '/' && p[1] == '/' && StartsNoCase(p + 2, "http://") ? 14 : 7;
+}
 
 // Letters of a bare host are ASCII letters only: the bytes 192-255, letters to the word
 // scan, do not make a word of Latin-1 text look like a host name.
@@ -122,9 +125,10 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 
 int FindUrlStart(const char* word, bool allowBare) {
   if (word == nullptr) return -1;
-  if (StartsNoCase(word, "http"))  // every scheme starts with it
-    for (const SchemePrefix& scheme : kSchemes)
-      if (StartsNoCase(word + 4, scheme.text + 4)) return scheme.result;
+  if (StartsNoCase(word, "http")) {  // every scheme starts with it
+    const int scheme = SchemeLength(word);
+    if (scheme >= 0) return scheme;
+  }
   if (!allowBare) return -1;
 
   if (StartsNoCase(word, "www.")) return 4;
@@ -147,7 +151,7 @@ int HexDigitValue(char c) {
 }
 
 bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, bool decodeAt,
-                   bool dropSpaces) {
+                   bool dropSpaces, int32_t* written) {
   if (dst == nullptr || dstSize <= 0) return false;
   if (src == nullptr || srcLen < 0) srcLen = 0;
   // The output is never longer than the bytes read, so reading at most dstSize - 1 of them
@@ -157,14 +161,29 @@ bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, 
   int32_t o = 0;
   for (int32_t i = 0; i < len;) {
     assert(o <= i);
-    const char plain = src[i];
-    const char kept = kPlainDecoded[static_cast<unsigned char>(plain)];
-    if (kept != '\0') {
-      // Neither an escape, a reference, a marked byte nor a blank: kept or marked as such.
-      dst[o++] = kept;
-      ++i;
-      continue;
+    // A run of bytes that are neither an escape, a reference, a marked byte nor a blank:
+    // each is kept or marked as such. Four are looked up at a time while four are left
+    // before len, then one by one.
+    const char* const in = src + i;
+    char* const out = dst + o;
+    const int32_t left = len - i;
+    int32_t n = 0;
+    for (; left - n >= 4; n += 4) {
+      const char k0 = kPlainDecoded[static_cast<unsigned char>(in[n])];
+      const char k1 = kPlainDecoded[static_cast<unsigned char>(in[n + 1])];
+      const char k2 = kPlainDecoded[static_cast<unsigned char>(in[n + 2])];
+      const char k3 = kPlainDecoded[static_cast<unsigned char>(in[n + 3])];
+      if (k0 == '\0' || k1 == '\0' || k2 == '\0' || k3 == '\0') break;
+      out[n] = k0;
+      out[n + 1] = k1;
+      out[n + 2] = k2;
+      out[n + 3] = k3;
     }
+    for (char kept; n < left && (kept = kPlainDecoded[static_cast<unsigned char>(in[n])]) != '\0'; ++n)
+      out[n] = kept;
+    i += n;
+    o += n;
+    if (i >= len) break;
     char byte;
     int32_t last;  // the source position the marker looks at
     int value = 0;
@@ -202,6 +221,7 @@ bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, 
     dst[o++] = byte;
   }
   dst[o] = '\0';
+  if (written != nullptr) *written = o;
   return decoded;
 }
 

@@ -30,9 +30,10 @@ int FindUrlStart(const char* word, bool allowBare);
 // not kept.
 // The output never exceeds its input, and at most dstSize - 1 source bytes are read, so dst
 // always has room for the result and its terminator. Nothing is written when dstSize <= 0.
-// Returns true when at least one escape or reference was decoded.
+// Returns true when at least one escape or reference was decoded; the length of the
+// result goes to *written when it is given.
 bool DecodeUrlText(const char* src, int32_t srcLen, char* dst, int32_t dstSize, bool decodeAt,
-                   bool dropSpaces);
+                   bool dropSpaces, int32_t* written = nullptr);
 
 // '0'-'9' -> 0-9, 'a'-'f' / 'A'-'F' -> 10-15; any other byte prints "warning in hexvalue\n"
 // to standard output and gives 0.

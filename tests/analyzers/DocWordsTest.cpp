@@ -132,6 +132,16 @@ TEST(DocWordsTest, CommentMarkers) {
   EXPECT_FALSE(Has(Tokenize("one <!-- two"), SPECIAL_TOKEN, "<!--"));
 }
 
+// Between words, zero bytes and a '!' that starts no "!-->" are passed over; a zero byte
+// or a '!' at the end ends the text.
+TEST(DocWordsTest, GapsWithZeroBytesAndLoneBangs) {
+  const char raw[] = "ab\0\0cd !xy!! !-->ef!\0";
+  const std::string text(raw, sizeof raw - 1);
+  const Tokens expected = {{WORD, "ab"}, {WORD, "cd"}, {WORD, "xy"}, {SPECIAL_TOKEN, "!-->"}, {WORD, "ef"}};
+  EXPECT_EQ(expected, Tokenize(text));
+  EXPECT_EQ(expected, Tokenize(text.substr(0, text.size() - 1)));
+}
+
 TEST(DocWordsTest, BuiltInPhoneRule) {
   Tokens tokens = Tokenize("call 1 415 555 1234 today");
   EXPECT_TRUE(Has(tokens, PREFIXED_TOKEN, "PHONE_FULL_415_555_1234"));
@@ -163,6 +173,10 @@ TEST(DocWordsTest, LongTokenIsCutToTheBuffer) {
     ASSERT_EQ(tokens.size(), 1u);
     EXPECT_EQ(tokens[0].second.size(), c.handedOut);
   }
+  // A prefixed token keeps its case and is cut the same way.
+  const Tokens phone = Tokenize("1 415 555 1234", 0, nullptr, 10);
+  ASSERT_FALSE(phone.empty());
+  EXPECT_EQ((std::pair<int, std::string>{PREFIXED_TOKEN, "PHONE_FUL"}), phone[0]);
 }
 
 TEST(DocWordsTest, ModeOneTakesWhitespaceSeparatedWords) {
@@ -212,17 +226,34 @@ TEST(DocWordsTest, HostileShapesKeepTheTokenAndQueueBounds) {
   }
 }
 
-// Skipping plain words changes nothing but the WORD and SPACED_WORD tokens: the other
-// tokens come out alike and in the same order, in both modes, over hand-made shapes and
-// over every message of the shared corpus.
-TEST(DocWordsTest, SkippingPlainWordsKeepsEveryOtherToken) {
-  auto others = [](const Tokens& tokens) {
+// Skipping plain words keeps the tokens of the kinds such a caller reads (phone numbers,
+// prefixed tokens, template outputs) alike and in the same order, in both modes, over
+// hand-made shapes and over every message of the shared corpus; tokens of other kinds may
+// be left out. A template host whose path words fill the queue keeps its outputs dropped.
+TEST(DocWordsTest, SkippingPlainWordsKeepsTheKindsReadThen) {
+  LoadUrlTemplates(QrvString(""));  // the built-in templates
+  auto read = [](const Tokens& tokens) {
     Tokens kept;
     for (const auto& t : tokens)
-      if (t.first != WORD && t.first != SPACED_WORD) kept.push_back(t);
+      if (t.first == PREFIXED_TOKEN || t.first == PHONE_FULL || t.first == PUBLICWEBHOST_DOMAIN_ENTIRE)
+        kept.push_back(t);
     return kept;
   };
+  std::string fullQueue = "http://rds.yahoo.com";
+  for (int i = 0; i < 120; ++i) fullQueue += "/p" + std::to_string(i);
+  std::string nearlyFull = "http://www.google.com/";
+  for (int i = 0; i < 90; ++i) nearlyFull += "p" + std::to_string(i) + (i % 2 ? "/" : "?");
+  const char gaps[] = "a\0b !-x !--> 1 800 555 0199 q!";
   std::vector<std::string> texts = {
+      "see http://rds.yahoo.com/r?u=1 and www.google.com/search?q=a+b or ad.doubleclick.net/x "
+      "http://u%41@rds.yahoo.com/r?u=1 mailto:ann@google.com http://10.1.2.3/x http://.../x",
+      fullQueue + " " + nearlyFull + " http://rds.yahoo.com/r?u=2",
+      // plain words longer than a word's limit, zero bytes and marks between the words
+      std::string(2050, 'q') + " call 1 415 555 1234 " + std::string(gaps, sizeof gaps - 1),
+      // names made by the decoding; bytes marked after it: '$', a broken escape, a control
+      // byte (mode 1)
+      "http://rds.yah%6Fo.com/r?u=1 http://www.google&#46;com/x http://x.example.net/&#46;",
+      "http://www.google.com/pay$now?x=1 http://rds.yahoo.com/%zzab http://www.google.com/a\x01b%01c",
       "call 1 415 555 1234 today, getElementById don't-Stop $5 F R E E",
       "see www.example.com or http://a.example.org:8080/p/q?x=1 and mail bob@example.net",
       "mailto:ann@example.com cid:part1 href='www.example.biz' 10.1.2.3 s-p-a-c-e-d",
@@ -232,6 +263,7 @@ TEST(DocWordsTest, SkippingPlainWordsKeepsEveryOtherToken) {
       // a word cut at its limit, with a host behind the cut
       std::string(1100, 'w') + ".example.com " + std::string(1023, 'v') + ":x.org",
   };
+  ASSERT_FALSE(read(Tokenize(texts[0])).empty());  // the templates give outputs at all
   const std::filesystem::path corpus = std::filesystem::path(QRV_SHARED_DIR) / "corpus";
   if (std::filesystem::is_directory(corpus))
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
@@ -243,7 +275,7 @@ TEST(DocWordsTest, SkippingPlainWordsKeepsEveryOtherToken) {
       SCOPED_TRACE(text.substr(0, 60));
       const Tokens all = Tokenize(text, mode);
       const Tokens skipped = Tokenize(text, mode, nullptr, 191, true);
-      EXPECT_EQ(others(skipped), others(all));
+      EXPECT_EQ(read(skipped), read(all));
       EXPECT_LE(skipped.size(), all.size());
     }
 }

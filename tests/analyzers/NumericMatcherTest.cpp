@@ -160,6 +160,43 @@ TEST(NumericMatcher, LabelsGluedToNumbers) {
             Texts(&m, "##4155551234 and 2125550000"));
 }
 
+// A label run with slashes is read again behind each slash: the run from there is the label
+// in front of the number, with its own length limit and link test.
+TEST(NumericMatcher, LabelRunsWithSlashes) {
+  NumericMatcher m;
+  m.AddPattern("##########", "phone_full_###_###_####");
+  m.AddPattern("tel#", "t_???#");
+  std::string slashes;
+  for (int i = 0; i < 5000; ++i) slashes += "a/";
+  const struct {
+    std::string text;
+    std::vector<Found> found;
+  } cases[] = {
+      {"a/b/c/d/e/f4155551234", {{"PHONE_FULL_415_555_1234", "4155551234"}}},
+      {"http://x/Tel:4155551234", {{"PHONE_FULL_415_555_1234", "4155551234"}}},  // "x/Tel:"
+      {"www.a/b4155551234", {{"PHONE_FULL_415_555_1234", "4155551234"}}},        // "b"
+      {std::string(300, 'a') + "/b4155551234", {{"PHONE_FULL_415_555_1234", "4155551234"}}},
+      {slashes + "4155551234", {{"PHONE_FULL_415_555_1234", "4155551234"}}},
+      {slashes + "tel1 ", {{"T_1", "tel1"}}},
+      {"x/tel5/tel6 ", {{"T_5", "tel5"}, {"T_6", "tel6"}}},  // matches inside the run
+      {"a/b/" + std::string(300, 'c') + "4155551234", {}},   // every label too long
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.found, ScanAll(&m, c.text)) << c.text.substr(0, 40);
+}
+
+// The first-byte test is a table kept with the patterns: every member of a class counts.
+TEST(NumericMatcher, BytesThatMayStartAMatch) {
+  NumericMatcher m;
+  for (int b = 0; b < 256; ++b) EXPECT_FALSE(m.MayStartWith(static_cast<unsigned char>(b)));
+  m.AddPattern("###", "digits");
+  m.AddPattern("+##", "plus");
+  m.AddPattern("(##", "bracket");
+  m.AddPattern("ab", "letters");
+  for (unsigned char b : {'0', '9', '#', '+', '(', '<', '[', '{', 'a', 'A'})
+    EXPECT_TRUE(m.MayStartWith(b)) << b;
+  for (unsigned char b : {')', '-', ' ', 'b', 'B', '@', '\0', '\xff'}) EXPECT_FALSE(m.MayStartWith(b)) << b;
+}
+
 TEST(NumericMatcher, ExpansionTemplateBytes) {
   const struct {
     const char* tpl;
@@ -171,6 +208,9 @@ TEST(NumericMatcher, ExpansionTemplateBytes) {
       {"@#", "1a", "1"},         // '@' meets a digit: nothing copied, the template goes on
       {"?##", "123", "23"},
       {"X###Y", "12", "X12"},    // past the match end a '#' ends the expansion
+      {"A!B!", "-x-1", "AxB1"},  // punctuation of the match is passed over
+      {"Q??#", "1-2", "Q"},
+      {"#-#", "1 2", "1-2"},
   };
   char out[kNumericResultSize];
   for (const auto& c : cases) {
@@ -180,6 +220,8 @@ TEST(NumericMatcher, ExpansionTemplateBytes) {
   }
   ExpandNumericOutput("###", "12", 1, out, 2);
   EXPECT_STREQ("1", out);
+  ExpandNumericOutput(nullptr, "12", 1, out, sizeof out);
+  EXPECT_STREQ("", out);
 }
 
 TEST(NumericMatchScan, WithoutMatcherOrText) {

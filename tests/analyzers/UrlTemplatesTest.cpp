@@ -89,6 +89,19 @@ TEST_F(UrlTemplatesTest, NamesMatchWholeTrimmedLabels) {
   for (const auto& c : cases) EXPECT_EQ(c.expected, Apply(c.url)) << c.url;
 }
 
+// Names are looked for at the dots of a text; a name without a dot is found all the same,
+// beside dotted ones, and a text ending in a dot holds no name.
+TEST_F(UrlTemplatesTest, NamesWithoutADotMatchToo) {
+  const std::string record = " fqdn_regex=\"(.*)\" path_regex=\"(.*)\" query_fields=\"*\" tp_template=\"%{fqdn[1]}|%{path[1]}\"/>";
+  ASSERT_EQ(1, LoadRecords("<url domain_lookup=\"ex.com\"" + record));
+  EXPECT_EQ(Outputs{}, Apply("ex."));
+  EXPECT_EQ(Outputs{"a.ex.com|p"}, Apply("a.ex.com/p"));
+  ASSERT_EQ(2, LoadRecords("<url domain_lookup=\"ex.com\"" + record + "<url domain_lookup=\"localhost\"" + record));
+  EXPECT_EQ(Outputs{"localhost|x"}, Apply("localhost/x"));
+  EXPECT_EQ(Outputs{"a.ex.com|p"}, Apply("a.ex.com/p"));
+  EXPECT_EQ(Outputs{}, Apply("ex.co/p"));
+}
+
 TEST_F(UrlTemplatesTest, FileWithoutRecordsFallsBackToBuiltIn) {
   EXPECT_EQ(6, LoadRecords(""));
   EXPECT_EQ(Outputs{"google.com/?"}, Apply("www.google.com"));
@@ -184,6 +197,29 @@ TEST_F(UrlTemplatesTest, AtMostOneHundredOutputsPerTokenizer) {
   EXPECT_EQ(kMaxTemplateOutputs, total);
   EXPECT_EQ(kMaxTemplateOutputs, outputs.Count());
   EXPECT_EQ(0, ApplyUrlTemplates(QrvString("www.google.com/x"), outputs));
+}
+
+// The test before marking: whenever a text marked with '!' or '~' gives outputs, the text
+// as it was before is let through; a text without a name is not. A name holding a mark
+// lets every text through.
+TEST_F(UrlTemplatesTest, UnmarkedTextMayMatchWhereTheMarkedOneDoes) {
+  LoadUrlTemplates(QrvString(""));
+  const struct {
+    std::string unmarked, marked;
+  } pairs[] = {
+      {"www.google.com/pay$now?x=1", "www.google.com/pay!now?x=1"},
+      {"www.google.com/a\x01b", "www.google.com/a~b"},  // labels before, whole name after
+      {"rds.yahoo.com/\x7f", "rds.yahoo.com/~"},
+  };
+  for (const auto& p : pairs) {
+    ASSERT_FALSE(Apply(p.marked.c_str()).empty()) << p.marked;
+    EXPECT_TRUE(MayMatchAUrlTemplate(p.unmarked)) << p.unmarked;
+  }
+  EXPECT_FALSE(MayMatchAUrlTemplate("click16.example.net/r?id=4195"));
+  EXPECT_FALSE(MayMatchAUrlTemplate("www.goo\x01gle.org/x"));
+  LoadRecords("<url domain_lookup='a~b.com' fqdn_regex='(a.b\\.com)' path_regex='(.*)' query_fields='*' tp_template='t'/>");
+  EXPECT_EQ(Outputs{"t"}, Apply("a~b.com/x"));
+  EXPECT_TRUE(MayMatchAUrlTemplate("a\x01b.com/x"));
 }
 
 TEST_F(UrlTemplatesTest, DollarLeavesAMarkerInTheOutput) {

@@ -28,7 +28,18 @@ TEST(FindUrlStart, SchemesAndBareHosts) {
       {"HTTPS:\\\\EXAMPLE.COM", false, 8},
       {"https:/example.com", false, 7},
       {"https:\\example.com", false, 7},
+      {"https:/\\example.com", false, 7},
+      {"https:\\/example.com", false, 7},
+      {"hTTp:/", false, 6},
+      {"http://HTTP:/x", false, 7},
+      {"http://http://", false, 14},
+      {"http:\\\\http://x", false, 7},  // two backslashes: no second scheme
       {"http", false, -1},
+      {"http:", false, -1},
+      {"https:", false, -1},
+      {"http:x", false, -1},
+      {"httpx://x", false, -1},
+      {"httpss://x", false, -1},
       {"ftp://example.com", true, -1},
       {"www.x", true, 4},
       {"WWW.x", true, 4},
@@ -113,6 +124,30 @@ TEST(DecodeUrlText, EscapesReferencesAndMarkers) {
     EXPECT_EQ(c.out, Decode(c.src, c.decodeAt, c.dropSpaces, &decoded)) << c.src;
     EXPECT_EQ(c.decoded, decoded) << c.src;
   }
+}
+
+// Plain bytes are copied several at a time: an escape, a marked byte or a blank at every
+// offset of a run, and buffer limits inside a run, come out as one by one. The length
+// written is the terminated result's.
+TEST(DecodeUrlText, PlainRunsAroundEveryOffset) {
+  const std::string plain = "abcdefghijk";
+  const struct {
+    const char* inserted;
+    const char* out;
+  } pieces[] = {{"%41", "A"}, {"<", "~"}, {" ", " "}, {"$xy", "!xy"}, {"&#66;", "B"}};
+  for (const auto& piece : pieces)
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      const std::string src = plain.substr(0, at) + piece.inserted + plain.substr(at);
+      const std::string expected = plain.substr(0, at) + piece.out + plain.substr(at);
+      char dst[64];
+      int32_t written = -1;
+      DecodeUrlText(src.data(), static_cast<int32_t>(src.size()), dst, sizeof dst, false, false, &written);
+      EXPECT_EQ(expected, dst) << src;
+      EXPECT_EQ(static_cast<int32_t>(expected.size()), written) << src;
+    }
+  bool decoded = false;
+  for (int size = 1; size <= 12; ++size)
+    EXPECT_EQ(plain.substr(0, static_cast<size_t>(size - 1)), Decode(plain, false, false, &decoded, size));
 }
 
 TEST(DecodeUrlText, NeverWritesPastItsBuffer) {
