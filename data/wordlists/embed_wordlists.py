@@ -7,12 +7,14 @@ runs it (src/thumbprints/CMakeLists.txt):
 
 The include holds the lists already laid out as the lookup reads them, so that nothing is
 hashed or allocated when the program starts:
-  kWordText    every distinct word once, each followed by a zero byte (hex escapes, so that
-               no byte of ISO-8859-1 needs care in a C++ source);
-  kWordSlots   an open-addressing table of 2**kWordSlotBits rows {hash, entry}: hash is the
-               word's 32-bit FNV-1a, entry is (offset in kWordText << 3) | language mask, 0
-               for an empty row. A word sits at the first empty row from hash's low bits on.
-The n-th list given sets bit n - 1 of the mask. A word is its line without the CR before
+  kWordText    every distinct word once, each followed by zero bytes up to the next multiple
+               of 8 bytes (at least one), so that a lookup compares 8 bytes at a time (hex
+               escapes, so that no byte of ISO-8859-1 needs care in a C++ source);
+  kWordSlots   an open-addressing table of 2**kWordSlotBits rows {hash, entry}: hash is
+               word_hash below, entry is (offset in kWordText << 3) | language mask, 0 for
+               an empty row. A word sits at the first empty row from hash's top bits on.
+kLongestWord is the length of the longest word (at most 31). The n-th list given sets bit
+n - 1 of the mask. A word is its line without the CR before
 the line feed and without blanks (space, tab, CR, LF) around it, cut at a zero byte; a
 word in several lists has the bits of each."""
 import sys
@@ -21,14 +23,27 @@ from pathlib import Path
 BYTES_PER_LINE = 24  # 24 escapes make a source line of 100 characters
 ROWS_PER_LINE = 4    # table rows per source line
 MAX_LISTS = 3        # the mask has three bits
+MAX_WORD = 31        # the engine looks up words of at most 31 letters
 BLANKS = b" \t\r\n"
 
 
-def fnv1a(word):
-    h = 0x811C9DC5
-    for b in word:
-        h = ((h ^ b) * 0x01000193) & 0xFFFFFFFF
-    return h
+MASK64 = (1 << 64) - 1
+HASH_MULTIPLIER = 0xC6A4A7935BD1E995  # the engine's WordHash (WordThumbprints.cpp) has the same
+
+
+def padded(word):
+    """The word and the zero bytes after it up to the next multiple of 8 (at least one)."""
+    return word + b"\0" * (8 - len(word) % 8)
+
+
+def word_hash(word):
+    """The word's padded bytes as little-endian 64-bit chunks, each mixed in by a multiply;
+    the high 32 bits. A word's first row is the hash's top bits."""
+    data = padded(word)
+    h = 0
+    for start in range(0, len(data), 8):
+        h = ((h ^ int.from_bytes(data[start:start + 8], "little")) * HASH_MULTIPLIER) & MASK64
+    return h >> 32
 
 
 def words_of(data):
@@ -53,15 +68,18 @@ def layout(lists):
     text, rows = bytearray(), [(0, 0)] * (1 << bits)
     for word, mask in masks.items():
         entry = (len(text) << 3) | mask
-        text += word + b"\0"
-        h = fnv1a(word)
-        i = h & ((1 << bits) - 1)
+        text += padded(word)
+        h = word_hash(word)
+        i = h >> (32 - bits)
         while rows[i][1] != 0:
             i = (i + 1) & ((1 << bits) - 1)
         rows[i] = (h, entry)
     if len(text) >= 1 << 29:
         raise SystemExit("word lists too large for the table's offsets")
-    return bytes(text), bits, rows, len(masks)
+    longest = max((len(word) for word in masks), default=0)
+    if longest > MAX_WORD:
+        raise SystemExit(f"a listed word is longer than {MAX_WORD} bytes")
+    return bytes(text), bits, rows, len(masks), longest
 
 
 def c_literal(data):
@@ -83,11 +101,12 @@ def c_rows(rows):
 def main(output, lists):
     if len(lists) > MAX_LISTS:
         raise SystemExit(f"at most {MAX_LISTS} word lists")
-    text, bits, rows, count = layout([Path(p).read_bytes() for p in lists])
+    text, bits, rows, count, longest = layout([Path(p).read_bytes() for p in lists])
     inc = [
         "// Generated at build time by data/wordlists/embed_wordlists.py; do not edit.",
         f"static constexpr int kWordSlotBits = {bits};",
         f"static constexpr int kWordCount = {count};",
+        f"static constexpr int kLongestWord = {longest};",
         f"static const char kWordText[] =\n{c_literal(text)};",
         f"static const uint32_t kWordSlots[{len(rows)}][2] = {{\n{c_rows(rows)}\n}};",
     ]

@@ -6,6 +6,7 @@
 // Hostile input: the phone scanner keeps at most 63 digits and never reads past the text
 // (the skip after "Date: " and the like stops at the end); tokens are cut to 190 bytes by
 // the tokenizer's buffer; domain values are trimmed to 255 bytes before they are obscured.
+// Scans that read 8 bytes at a time do so only where 8 bytes remain before the text's end.
 #include <strings.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "model/QrvHashTable.h"
 #include "model/QrvVector.h"
 #include "thumbprints/EngineSteps.h"
+#include "thumbprints/TextChunks.h"
 #include "thumbprints/ThumbprintEncoding.h"
 
 namespace engine {
@@ -132,6 +134,9 @@ class PhoneScanner {
       const unsigned char c = static_cast<unsigned char>(m_text[i]);
       if (ascii::IsDigit(c)) {
         OnDigit(i, c);
+        // The digits right after it: no separator waits and no run is open before them.
+        while (i + 1 < m_length && ascii::IsDigit(static_cast<unsigned char>(m_text[i + 1])))
+          AddDigit(static_cast<unsigned char>(m_text[++i]));
       } else if (IsRunByte(c)) {  // c is not the zero byte here
         OnNumberEnd(i, c);
         // The rest of a run of such bytes changes nothing: the number is closed, the run
@@ -156,6 +161,17 @@ class PhoneScanner {
 
   static bool IsRunByte(unsigned char c) { return kRunBytes[c]; }
 
+  // The end of the run of letters, control and 8-bit bytes from i on. The letters at its
+  // start (most runs are words) are counted 8 bytes at a time when 8 bytes remain in the text.
+  int32_t RunEnd(int32_t i) const {
+    if (m_length - i >= 8) {
+      const int letters = chunks::LeadingMarked(chunks::LetterBits(chunks::LoadChunk(m_text + i)));
+      i += letters;
+    }
+    while (i < m_length && IsRunByte(static_cast<unsigned char>(m_text[i]))) ++i;
+    return i;
+  }
+
   // No number begun, no flag set and no run waiting for its end.
   bool IsClean() const {
     return m_digitCount == 0 && m_runStart == kNoRun && m_dotGroups == 0 && m_groupValue == 0 &&
@@ -163,10 +179,10 @@ class PhoneScanner {
   }
 
   // From a clean state: skips what leaves it clean and returns the next byte that needs the
-  // scan (a digit, '+', the zero byte, or the byte after a run that may start a skip text or
+  // scan (a digit, '+', the zero byte, or the byte after a run that starts a skip text or
   // that a digit, '+' or the zero byte ends; m_runStart is then set as the scan sets it).
   // Dots and other punctuation change nothing here, nor does a run followed by one of them
-  // when no skip text starts with its first byte.
+  // when it starts no skip text (a dot after it never skips).
   int32_t SkipQuiet(int32_t i) {
     while (i < m_length) {
       const unsigned char c = static_cast<unsigned char>(m_text[i]);
@@ -176,9 +192,9 @@ class PhoneScanner {
       }
       if (!IsRunByte(c)) return i;  // a digit, '+' or the zero byte
       const int32_t start = i;
-      while (i < m_length && IsRunByte(static_cast<unsigned char>(m_text[i]))) ++i;
+      i = RunEnd(i);
       if (i < m_length && kQuietBytes[static_cast<unsigned char>(m_text[i])] &&
-          !kSkipTextStarts[c]) {
+          (m_text[i] == '.' || SkipTextLength(start) < 0)) {
         ++i;
         continue;
       }
@@ -197,10 +213,15 @@ class PhoneScanner {
       m_separatorPending = false;
       m_formatted = true;
     }
+    m_runStart = kNoRun;
+    AddDigit(c);
+  }
+
+  // The digit's part in the number, the same for every digit.
+  void AddDigit(unsigned char c) {
     if (m_digitCount < kPhoneDigitsKept) m_digits[m_digitCount] = static_cast<char>(c);
     ++m_digitCount;
     ++m_digitCounts[c - '0'];
-    m_runStart = kNoRun;
     // Only "above 255" matters: the value saturates just past it.
     m_groupValue = std::min(m_groupValue * 10 + (c - '0'), kMaxAddressByte + 1);
     if (m_groupValue > kMaxAddressByte) m_dotGroups = kNotDotted;
@@ -256,16 +277,22 @@ class PhoneScanner {
 
   // When the run before i starts with a skip text, i plus its length; else -1.
   int32_t SkipTextEnd(int32_t i) const {
-    const char* run = m_text + m_runStart;
+    const int32_t len = SkipTextLength(m_runStart);
+    return len < 0 ? -1 : i + len;
+  }
+
+  // The length of the skip text the text has at runStart, or -1.
+  int32_t SkipTextLength(int32_t runStart) const {
+    const char* run = m_text + runStart;
     if (!kSkipTextStarts[static_cast<unsigned char>(run[0])]) return -1;
-    const int32_t left = m_length - m_runStart;
+    const int32_t left = m_length - runStart;
     for (const char* skip : kSkipTexts) {
       // Every skip text starts with two letters: first bytes that differ from them in more
       // than case rule the text out before the full comparison.
       const int32_t len = static_cast<int32_t>(std::strlen(skip));
       if (left < len || (run[0] | 0x20) != (skip[0] | 0x20) || (run[1] | 0x20) != (skip[1] | 0x20))
         continue;
-      if (strncasecmp(run, skip, static_cast<size_t>(len)) == 0) return i + len;
+      if (strncasecmp(run, skip, static_cast<size_t>(len)) == 0) return len;
     }
     return -1;
   }
@@ -318,6 +345,9 @@ std::string DomainKeyOf(std::string_view link, const char* name) {
   return std::string();
 }
 
+// The bytes that separate the words of a text where links are looked for.
+constexpr std::array<bool, 256> kLinkBlanks = MakeByteTable([](unsigned char) { return false; }, " \t\n");
+
 }  // namespace
 
 // Words are separated by spaces, tabs and line feeds; a word in angle brackets counts
@@ -328,7 +358,7 @@ std::string DomainKeyOf(std::string_view link, const char* name) {
 void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* name,
                        HostDomainCache* cache) {
   const std::string_view all(text.CStr(), static_cast<size_t>(text.Length()));
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  const auto isBlank = [](char c) { return kLinkBlanks[static_cast<unsigned char>(c)]; };
   HostDomainCache localCache;
   HostDomainCache& keyOfHost = cache != nullptr ? *cache : localCache;
   size_t from = 0;
@@ -346,8 +376,7 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
       if (all[at - 1] != '<' || (at > 1 && !isBlank(all[at - 2]))) continue;  // inside a word
       start = at - 1;
     }
-    size_t end = colon;
-    while (end < all.size() && !isBlank(all[end])) ++end;
+    const size_t end = chunks::FindAnyOf3(all.data(), all.size(), colon, ' ', '\t', '\n');
     from = end;
     size_t first = start, last = end;
     if (last - first >= 2 && all[first] == '<' && all[last - 1] == '>') {
@@ -365,10 +394,7 @@ void CollectUrlDomains(const QrvString& text, CandidateMap& map, const char* nam
       if (!key.empty()) Add(map, key);
       continue;
     }
-    size_t hostEnd = 0;
-    while (hostEnd < afterScheme.size() && afterScheme[hostEnd] != '/' && afterScheme[hostEnd] != '?' &&
-           afterScheme[hostEnd] != '#')
-      ++hostEnd;
+    const size_t hostEnd = chunks::FindAnyOf3(afterScheme.data(), afterScheme.size(), 0, '/', '?', '#');
     const std::string_view host = afterScheme.substr(0, hostEnd);
     auto known = keyOfHost.find(host);
     if (known == keyOfHost.end()) known = keyOfHost.emplace(host, DomainKeyOf(word, name)).first;

@@ -7,6 +7,7 @@
 
 #include "model/Utf8Sequence.h"
 #include "thumbprints/EngineSteps.h"
+#include "thumbprints/TextChunks.h"
 
 namespace engine {
 namespace {
@@ -34,33 +35,34 @@ bool InScript(int script, uint32_t c) {
   return true;
 }
 
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr uint64_t kBytes33 = 0x2121212121212121ULL;  // 33 in every byte
+constexpr int kCopySlack = 8;  // bytes a chunk copy may write past the kept ones
 
 // Appends the non-blank bytes (above 32) of the ASCII run p[i, last) to out[n, ...) and
-// returns where the run ends (at a byte of 128 or more, or at last). Each byte is written
-// and n passes it only when it is kept, so there is no branch per byte; out has room for
-// every byte of the text and n never passes i.
+// returns where the run ends (at a byte of 128 or more, or at last). A chunk of 8 ASCII bytes
+// is stored whole, then each blank in it is closed up by storing the rest of the chunk over
+// it; the bytes past the kept ones are overwritten by the next store or left unused. out has
+// room for every byte of the text and kCopySlack more, and n never passes i.
 int32_t CopyAsciiNonBlank(const unsigned char* p, int32_t i, int32_t last, char* out, int32_t& n) {
   const unsigned char* from = p + i;
   const unsigned char* const stop = p + last;
   char* to = out + n;
   while (stop - from >= 8) {
-    uint64_t x;
-    std::memcpy(&x, from, sizeof x);
-    if (x & kHighBits) break;  // not all ASCII
-    if (((x - kBytes33) & kHighBits) == 0) {
-      // No byte below 33: all eight are kept (a byte of 33 or more minus 33 keeps its
-      // high bit clear and borrows nothing from the next).
-      std::memcpy(to, from, 8);
-      to += 8;
-    } else {
-      for (int b = 0; b < 8; ++b) {
-        const unsigned char c = from[b];
-        *to = static_cast<char>(c);
-        to += c > 32;
-      }
+    const uint64_t x = chunks::LoadChunk(reinterpret_cast<const char*>(from));
+    if (x & chunks::kHighBits) break;  // not all ASCII
+    // Bit 7 of each byte below 33 (each byte is below 128, so the sum carries nothing).
+    uint64_t blanks = ~(x + chunks::Bytes(0x80 - 33)) & chunks::kHighBits;
+    uint64_t rest = x;  // the chunk's bytes from `done` on, in the low bytes
+    int done = 0;
+    while (blanks != 0) {
+      const int blank = chunks::LeadingMarked(~blanks);
+      std::memcpy(to, &rest, sizeof rest);
+      to += blank - done;
+      rest = (rest >> (8 * (blank - done))) >> 8;  // two shifts: a shift by 64 is undefined
+      done = blank + 1;
+      blanks &= blanks - 1;
     }
+    std::memcpy(to, &rest, sizeof rest);
+    to += 8 - done;
     from += 8;
   }
   for (; from < stop && *from < 0x80; ++from) {
@@ -86,7 +88,7 @@ void SplitByScript(const char* text, int32_t length, QrvString parts[8]) {
   std::unique_ptr<char[]> gathered[kParts];
   int32_t gatheredLength[kParts] = {};
   auto buffer = [&](int k) {
-    if (!gathered[k]) gathered[k].reset(new char[static_cast<size_t>(length)]);
+    if (!gathered[k]) gathered[k].reset(new char[static_cast<size_t>(length) + kCopySlack]);
     return gathered[k].get();
   };
   auto flush = [&](int k, int32_t end) {

@@ -2,6 +2,7 @@
 // orders and exact values the report server depends on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "support/QrvShimServices.h"
 #include "thumbprints/EngineSteps.h"
 #include "thumbprints/MessageThumbprints.h"
+#include "thumbprints/QrvSha1.h"
 #include "thumbprints/ThumbprintEncoding.h"
 
 namespace {
@@ -82,6 +84,9 @@ TEST(MessageThumbprintsTest, WordListsHaveTheirSizesAndMasks) {
   EXPECT_EQ(words.Lookup("TRUE"), 1u);     // kept upper-case in the list
   EXPECT_EQ(words.Lookup("true"), 0u);     // so text words, lower-cased, never match it
   EXPECT_EQ(words.Lookup("notaword"), 0u);
+  EXPECT_EQ(words.Lookup(""), 0u);
+  EXPECT_EQ(words.Lookup(std::string(40, 'a').c_str()), 0u);  // longer than any listed word
+  EXPECT_EQ(words.Lookup("the", 0x12345678u), words.Lookup("the"));  // the hash argument is unused
 }
 
 TEST(MessageThumbprintsTest, WordDigestThresholds) {
@@ -103,6 +108,77 @@ TEST(MessageThumbprintsTest, WordDigestThresholds) {
     void* unused;
     EXPECT_EQ(table.Lookup("TTen", &unused), c.expectEnglish);
   }
+}
+
+// The word digests as the rule reads a text, one byte at a time: words of ASCII letters,
+// lower-cased, each ended by a byte that is no letter and shorter than 32 letters; each
+// language takes the letters of its listed words, and needs 20 letters and 6 distinct words.
+std::vector<std::pair<std::string, std::string>> WordDigestsByteByByte(const LanguageWordTable& words,
+                                                                        const std::string& text) {
+  std::string letters[3];
+  std::vector<std::string> distinct[3];
+  std::string word;
+  for (char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      word += static_cast<char>(c | 0x20);
+      continue;
+    }
+    const uint32_t mask = !word.empty() && word.size() < 32 ? words.Lookup(word.c_str()) : 0;
+    for (int lang = 0; lang < 3; ++lang) {
+      if ((mask & (1u << lang)) == 0) continue;
+      letters[lang] += word;
+      if (std::find(distinct[lang].begin(), distinct[lang].end(), word) == distinct[lang].end())
+        distinct[lang].push_back(word);
+    }
+    word.clear();
+  }
+  std::vector<std::pair<std::string, std::string>> out;
+  const char* codes[3] = {"en", "de", "es"};
+  for (int lang = 0; lang < 3; ++lang) {
+    if (letters[lang].size() < 20 || distinct[lang].size() < 6) continue;
+    QrvSha1 sha;
+    sha.Update(letters[lang].data(), static_cast<int32_t>(letters[lang].size()));
+    out.emplace_back(std::string("TT") + codes[lang], ThumbprintDigestFinal(sha).CStr());
+  }
+  return out;
+}
+
+// Texts of listed words in either case, words of 6 to 32 letters (more where pieces meet),
+// punctuation, digits and 8-bit bytes, of many lengths and with the last word at the very end
+// of the buffer (sized exactly, so a read past it fails under the address sanitizer).
+TEST(MessageThumbprintsTest, WordDigestsEqualAByteByByteReading) {
+  const LanguageWordTable& words = SharedEngine().engine.Words();
+  const char* pieces[] = {"the ", "cat ", "Sat ", "ON ", "and ", "dog ", "mat, ", "haus ", "und ", "der ",
+                          "casa ", "el ", "la ", "ist ", "nicht ", "mit ", "que ", "Los ", "por ",
+                          "hat.", "sun\xE9", "a1", "-", "  ", "\n", "\x80", "abcdef", "abcdefg", "abcdefgh",
+                          "hatxxxxxxxxxxxxxxxxxxxxxxxxxxxx",   // 31 letters
+                          "hatxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",  // 32 letters
+                          "the cat sat on the mat "};
+  uint32_t seed = 18;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  int withDigests = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const uint32_t count = 4 + next(20);
+    for (uint32_t k = 0; k < count; ++k) text += pieces[next(sizeof pieces / sizeof pieces[0])];
+    for (size_t cut : {text.size(), text.size() - 1, text.size() - 3}) {
+      const std::vector<char> buffer(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
+      QrvStringMap table;
+      engine::AddWordThumbprints(words, table, "TT", buffer.data(), static_cast<int32_t>(buffer.size()));
+      const std::string shown(buffer.begin(), buffer.end());
+      auto expected = WordDigestsByteByByte(words, shown);
+      if (shown.size() < 20) expected.clear();
+      auto actual = Entries(table);
+      std::sort(actual.begin(), actual.end());
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(actual, expected) << shown;
+      withDigests += !expected.empty();
+    }
+  }
+  EXPECT_GT(withDigests, 200);  // many texts give a digest, so the comparison means something
 }
 
 TEST(MessageThumbprintsTest, WordsOfThirtyTwoLettersAreDropped) {
@@ -162,6 +238,12 @@ TEST(MessageThumbprintsTest, PhoneNumberCases) {
       {"x.Date: +1 555 123 4567\n", {}},
       {"Dates, Votes +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},
       {"ok, 555-123-4567, Vx 555-123-4568\n", {"PHONE_FULL_5551234567", "PHONE_FULL_5551234568"}},
+      {"Date. +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},  // a dot after the run never skips
+      {"Smtp, +1 555 123 4567\n", {"PHONE_FULL_15551234567"}},  // the first two letters only
+      {"SMTPSVCabc +1 555 123 4567\n", {}},                    // a skip text starting a long run
+      // Long runs (read 8 bytes at a time) of letters, 8-bit and control bytes.
+      {"abcdefghijkl\xE9\x01xyz 555-123-4567\n", {"PHONE_FULL_5551234567"}},
+      {"abcdefghij555-123-4567\n", {}},  // the number follows a letter: separators do not count
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -314,6 +396,10 @@ TEST(MessageThumbprintsTest, ScriptSplitAllNonBlankPart) {
       {"longer ascii run" + be + "then more ascii text.", "longerasciirun" + be + "thenmoreasciitext", be},
       {"abcdefgh\xff ijklmnop\x80qrstuvwx yz", "abcdefghijklmnopqrstuvwxy", ""},
       {std::string("ab\0cd\x01" "ef\x7fgh z", 13), "abcdef\x7fgh", ""},
+      // Chunks of 8 with one blank, several, and all blanks.
+      {"abcdefg hijklmn\t\t\t\t\t\t\t\topqrstu vwxyz.", "abcdefghijklmnopqrstuvwxyz", ""},
+      {"a b c d e f g h i j k l m n o p q r", "abcdefghijklmnopq", ""},
+      {"        x       y       z", "xy", ""},
       {"  \r\n\t   ", "", ""},
       {"x", "", ""},
   };
