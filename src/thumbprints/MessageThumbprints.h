@@ -48,8 +48,6 @@ class IPMaskSet {
 class LanguageWordTable {
  public:
   uint32_t Lookup(const char* word) const;  // 0 when absent or null
-  // The same for a word whose 32-bit FNV-1a hash the caller made while reading its letters.
-  uint32_t Lookup(const char* word, uint32_t fnv1a) const;
   int32_t Count() const;                    // distinct words of the lists
 };
 

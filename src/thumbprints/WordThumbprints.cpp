@@ -172,9 +172,6 @@ uint32_t LanguageWordTable::Lookup(const char* word) const {
   return LookupPadded(padded);
 }
 
-// The table is no longer keyed by FNV-1a: the caller's hash is not needed.
-uint32_t LanguageWordTable::Lookup(const char* word, uint32_t /*fnv1a*/) const { return Lookup(word); }
-
 int32_t LanguageWordTable::Count() const { return kWordCount; }
 
 namespace engine {

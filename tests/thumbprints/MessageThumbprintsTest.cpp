@@ -86,7 +86,6 @@ TEST(MessageThumbprintsTest, WordListsHaveTheirSizesAndMasks) {
   EXPECT_EQ(words.Lookup("notaword"), 0u);
   EXPECT_EQ(words.Lookup(""), 0u);
   EXPECT_EQ(words.Lookup(std::string(40, 'a').c_str()), 0u);  // longer than any listed word
-  EXPECT_EQ(words.Lookup("the", 0x12345678u), words.Lookup("the"));  // the hash argument is unused
 }
 
 TEST(MessageThumbprintsTest, WordDigestThresholds) {
