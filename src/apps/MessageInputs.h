@@ -20,9 +20,9 @@ struct MessageInput {
   bool collection = false;  // the input came from an mbox or a Maildir
 };
 
-// One operand's messages appended to inputs. mbox: split the file as an mbox. A failure
-// appends one input whose error is set.
-void ExpandOperand(const std::string& operand, bool mbox, std::vector<MessageInput>& inputs);
+// Every operand's messages appended to inputs, in operand order. mbox: split each file as an
+// mbox. An operand that cannot be expanded appends one input whose error is set.
+void ExpandOperands(const std::vector<std::string>& operands, bool mbox, std::vector<MessageInput>& inputs);
 
 // The messages of an mbox, in order: each starts after a line beginning with "From " (at
 // the start of the text or after LF); the "From " line itself is not part of the message.

@@ -213,7 +213,7 @@ int Run(const std::vector<std::string>& args) {
     return kExitFailure;
   }
   std::vector<MessageInput> inputs;
-  for (const std::string& operand : options.operands) ExpandOperand(operand, options.mbox, inputs);
+  ExpandOperands(options.operands, options.mbox, inputs);
 
   std::unique_ptr<COutlookShimServices> services = MakeCommandLineServices(dataDir);
   ThumbprintRun run(options, std::move(inputs), services.get());

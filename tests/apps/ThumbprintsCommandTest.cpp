@@ -191,6 +191,32 @@ TEST(ThumbprintsCommandTest, MaildirGivesTablesInNameOrderAndOtherFoldersAreErro
   EXPECT_EQ(plain.err, "qrv thumbprints: " + dir.path + ": Is a directory\n");
 }
 
+// Many operands in one folder: the folder's listing settles which are plain files, and a
+// folder, a Maildir, a link and a missing name among them are still told apart.
+TEST(ThumbprintsCommandTest, ManyOperandsOfOneFolderKeepFoldersLinksAndMissingNamesApart) {
+  ScratchDir dir;
+  const std::string spam = ReadWholeFile(kSpam);
+  std::vector<std::string> operands;
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".eml";
+    dir.Write(name, spam);
+    operands.push_back(dir.path + "/" + name);
+  }
+  for (const char* sub : {"/box", "/box/cur", "/box/new", "/plain"}) mkdir((dir.path + sub).c_str(), 0755);
+  dir.Write("box/new/1.a", spam);
+  ASSERT_EQ(symlink((dir.path + "/m0.eml").c_str(), (dir.path + "/link.eml").c_str()), 0);
+  for (const char* name : {"box", "plain", "link.eml", "missing.eml"}) operands.push_back(dir.path + "/" + name);
+
+  QrvRun r = Thumbprints("--raw" + Joined(operands));
+  EXPECT_EQ(r.status, 1);
+  const std::string table = Thumbprints("--raw " + kSpam).out;
+  for (const std::string& label : {dir.path + "/m8.eml", dir.path + "/box/new/1.a", dir.path + "/link.eml"})
+    EXPECT_NE(r.out.find("# " + label + "\n" + table), std::string::npos) << label;
+  EXPECT_NE(r.err.find(dir.path + "/plain: Is a directory\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(dir.path + "/missing.eml: No such file or directory\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("# " + dir.path + "/box\n"), std::string::npos);
+}
+
 // Many messages on two workers print exactly what one worker prints, errors included.
 TEST(ThumbprintsCommandTest, TwoWorkersGiveTheOutputOfOne) {
   const std::string files = Joined(CorpusFiles()) + " /nonexistent.eml";
