@@ -69,35 +69,54 @@ listfile_discovery     = servers.discovery.lst
 CONF
 for l in catalogue nomination discovery; do echo 127.0.0.1 > "$work/razor/servers.$l.lst"; done
 
-# Median wall time, median processor time (user + system) and largest peak resident memory
-# (KB) of RUNS runs (processor time in hundredths of a second), as "SECONDS CPU_SECONDS KB". The machine may be shared: the median is the
-# figure least moved by other work, and processor time is moved less than wall time.
+# One run of a command: its wall seconds, processor seconds (user + system, of every process
+# it waited for) and peak resident memory (KB, its largest process). A Python parent reads
+# the clock and the child's accounting (wait4) to the microsecond, around the child alone:
+# a shell `date` or GNU time's hundredths of a second would weigh on the 50 ms runs of the
+# small set. GNU time stays in between for the peak memory, which it reads from a process of
+# its own (a child forked from Python would first carry Python's memory).
+run_once() {
+  python3 -c '
+import os, subprocess, sys, time
+start = time.perf_counter()
+child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", sys.argv[1]] + sys.argv[2:],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, _, usage = os.wait4(child.pid, 0)
+wall = time.perf_counter() - start
+child.returncode = 0  # reaped above
+with open(sys.argv[1]) as f:
+    peak = f.read().split()[-1]
+print("%.6f %.6f %s" % (wall, usage.ru_utime + usage.ru_stime, peak))' "$work/peak" "$@"
+}
+
+# Median wall time, median processor time and largest peak resident memory (KB) of the runs
+# listed in FILE (one "SECONDS CPU_SECONDS KB" line each), as one such line. The machine may
+# be shared: the median is the figure least moved by other work, and processor time is moved
+# less than wall time.
 RUNS=${RUNS:-5}
-measure() {
-  local times=() cpus=() peak=0 s e user sys kb
-  for _ in $(seq 1 "$RUNS"); do
-    s=$(date +%s.%N)
-    /usr/bin/time -f '%U %S %M' -o "$work/peak" "$@" >/dev/null 2>&1 || true
-    e=$(date +%s.%N)
-    read -r user sys kb < <(tail -n 1 "$work/peak")
-    times+=("$(echo "$e - $s" | bc -l)")
-    cpus+=("$(echo "$user + $sys" | bc -l)")
-    [ "$kb" -gt "$peak" ] && peak=$kb
-  done
-  local mid=$(( (RUNS + 1) / 2 ))
-  printf '%s %s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "${mid}p")" \
-    "$(printf '%s\n' "${cpus[@]}" | sort -g | sed -n "${mid}p")" "$peak"
+medians() {
+  local mid=$(( ($(wc -l < "$1") + 1) / 2 ))
+  printf '%s %s %s\n' "$(cut -d' ' -f1 "$1" | sort -g | sed -n "${mid}p")" \
+    "$(cut -d' ' -f2 "$1" | sort -g | sed -n "${mid}p")" "$(cut -d' ' -f3 "$1" | sort -g | tail -n 1)"
 }
 
 report_set() {
   local set=$1 n t_qrv c_qrv m_qrv t_pyzor c_pyzor m_pyzor t_razor c_razor m_razor
   n=$(find "$work/$set" -name '*.eml' | wc -l)
-  read -r t_qrv c_qrv m_qrv < <(measure "$QRV" thumbprints --raw "$work/$set"/*.eml)
-  read -r t_pyzor c_pyzor m_pyzor < <(measure sh -c "pyzor -s mbox digest < '$work/$set.mbox'")
-  read -r t_razor c_razor m_razor < <(measure razor-check -home="$work/razor" -H -M "$work/$set.mbox")
+  # The three programs run in turn (qrv, pyzor, razor, qrv, ...), so that a change in the
+  # machine's speed during the rounds weighs on all three alike.
+  rm -f "$work/runs."*
+  for _ in $(seq 1 "$RUNS"); do
+    run_once "$QRV" thumbprints --raw "$work/$set"/*.eml >> "$work/runs.qrv"
+    run_once sh -c "pyzor -s mbox digest < '$work/$set.mbox'" >> "$work/runs.pyzor"
+    run_once razor-check -home="$work/razor" -H -M "$work/$set.mbox" >> "$work/runs.razor"
+  done
+  read -r t_qrv c_qrv m_qrv < <(medians "$work/runs.qrv")
+  read -r t_pyzor c_pyzor m_pyzor < <(medians "$work/runs.pyzor")
+  read -r t_razor c_razor m_razor < <(medians "$work/runs.razor")
   rate() { echo "scale=1; $n / $1" | bc -l; }
   ratio() { echo "$1 / $2" | bc -l; }
-  printf '\nset %s: %d messages, %s MB; median of %d runs each\n' "$set" "$n" \
+  printf '\nset %s: %d messages, %s MB; median of %d runs each, in turn\n' "$set" "$n" \
     "$(du -sm "$work/$set" | cut -f1)" "$RUNS"
   printf '%-24s %8s %12s %12s %10s\n' program seconds msg/s "cpu seconds" "peak KB"
   printf '%-24s %8.3f %12s %12.3f %10s\n' "qrv thumbprints --raw" "$t_qrv" "$(rate "$t_qrv")" "$c_qrv" "$m_qrv"
@@ -110,5 +129,7 @@ report_set() {
 report_set small
 report_set large
 
-read -r one _ _ < <(RUNS=21 measure "$QRV" thumbprints --raw data/samples/spam-html-phone.eml)
+rm -f "$work/runs.one"
+for _ in $(seq 1 21); do run_once "$QRV" thumbprints --raw data/samples/spam-html-phone.eml >> "$work/runs.one"; done
+read -r one _ _ < <(medians "$work/runs.one")
 printf '\none-file run of qrv thumbprints (median of 21): %.0f ms\n' "$(echo "$one * 1000" | bc -l)"
