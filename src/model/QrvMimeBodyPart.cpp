@@ -104,6 +104,9 @@ void QrvMimeBodyPart::parse(const char* text, int32_t length) {
   if (text == nullptr || length < 0) length = 0;
   if (text == nullptr) text = "";
   const QrvHeaderSplit split = QrvSplitHeaders(text, length);
+  // An empty table has no Content-Type field; storeParsedLine keeps the index up to date
+  // as lines are added, so the type tests below need no search of the table.
+  if (m_fields.Count() == 0) m_contentTypeField = -1;
   for (const QrvHeaderSplit::Line& line : split.lines) storeParsedLine(text + line.start, line.length);
   const char* body = text + split.bodyStart;
   const int32_t bodyLength = length - split.bodyStart;
@@ -128,8 +131,16 @@ void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
   field->line.Assign(line, length);
   field->name.Assign(line, nameLength);
   storeValue(field, line, nameLength, length);
-  m_fields.Push(field);
-  m_contentTypeField = kFieldsChanged;
+  if (!m_fields.Push(field)) {  // out of memory: the line is dropped, the table as it was
+    delete field;
+    return;
+  }
+  // A field added at the end is the last one of its name: it becomes the Content-Type
+  // field when findLast would take it, and any other field leaves the known index as it is.
+  if (m_contentTypeField != kFieldsChanged &&
+      SameNoCase(line, static_cast<size_t>(nameLength), kContentType, kContentTypeLength) &&
+      NamesMediaType(field->value))
+    m_contentTypeField = m_fields.Count() - 1;
 }
 
 // The value of a parsed line: trimmed of mail blanks at both ends, a text/ Content-Type
