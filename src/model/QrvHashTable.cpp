@@ -81,8 +81,9 @@ QrvSimpleHashTable::QrvSimpleHashTable(int32_t bucketCount, ValueFreeFn freeFn, 
   if (limitArena && arena > kMaxLimitedArena) arena = kMaxLimitedArena;
   if (arena < kMinArenaSize) arena = kMinArenaSize;
   if (arena > INT32_MAX / 2) arena = INT32_MAX / 2;
-  m_arena = static_cast<char*>(QrvMalloc(static_cast<size_t>(arena)));
-  m_arenaSize = m_arena != nullptr ? static_cast<int32_t>(arena) : 0;
+  // The arena is taken when the first key arrives (NewNode): many tables stay empty, and a
+  // block of several kilobytes is the costliest allocation of a short-lived table.
+  m_arenaSize = static_cast<int32_t>(arena);
 }
 
 QrvSimpleHashTable::~QrvSimpleHashTable() {
@@ -139,6 +140,10 @@ QrvSimpleHashTable::Node* QrvSimpleHashTable::NewNode(const char* key) {
   // and the rest go to the heap. Kept: where a node lives changes neither order nor result.
   int64_t request = static_cast<int64_t>(sizeof(Node) + keyLength + 1);
   request = (request + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+  if (m_arena == nullptr && m_arenaSize > 0) {  // the first key: the arena is taken now
+    m_arena = static_cast<char*>(QrvMalloc(static_cast<size_t>(m_arenaSize)));
+    if (m_arena == nullptr) m_arenaSize = 0;  // no arena: every node goes to the heap
+  }
   if (m_arena != nullptr && m_arenaUsed + request + kArenaReserve <= m_arenaSize) {
     auto* node = new (m_arena + m_arenaUsed) Node{};
     node->key = reinterpret_cast<char*>(node + 1);

@@ -3,15 +3,49 @@
 #include "model/QrvMimeBodyPart.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "model/AsciiClass.h"
 #include "model/MimeText.h"
 #include "model/QrvHeaderSplitter.h"
 #include "model/QrvMimeMultipart.h"
 
-QrvHeaderFieldVector::~QrvHeaderFieldVector() { DeleteAll(); }
-void QrvHeaderFieldVector::DeleteItem(void* item) { delete static_cast<QrvHeaderField*>(item); }
+namespace {
+// Fields of one header block made in one allocation; a block past this many fields (a
+// header of hundreds of lines) goes on field by field, so a hostile header never asks
+// for one huge block.
+constexpr size_t kMaxBlockFields = 128;
+}  // namespace
+
+QrvHeaderFieldVector::~QrvHeaderFieldVector() {
+  DeleteAll();
+  ::operator delete(m_block);
+}
+
+void QrvHeaderFieldVector::DeleteItem(void* item) {
+  auto* field = static_cast<QrvHeaderField*>(item);
+  const auto at = reinterpret_cast<uintptr_t>(field);
+  const auto first = reinterpret_cast<uintptr_t>(m_block);
+  if (m_block != nullptr && at >= first && at < first + m_blockUsed * sizeof(QrvHeaderField))
+    field->~QrvHeaderField();  // its room is freed with the block
+  else
+    delete field;
+}
+
+void QrvHeaderFieldVector::ReserveBlock(size_t n) {
+  if (m_block != nullptr || n == 0) return;
+  if (n > kMaxBlockFields) n = kMaxBlockFields;
+  m_block = static_cast<QrvHeaderField*>(::operator new(n * sizeof(QrvHeaderField), std::nothrow));
+  m_blockSize = m_block != nullptr ? n : 0;
+}
+
+QrvHeaderField* QrvHeaderFieldVector::NewField() {
+  if (m_blockUsed < m_blockSize) return new (m_block + m_blockUsed++) QrvHeaderField();
+  return new (std::nothrow) QrvHeaderField();
+}
+
 QrvHeaderVector::~QrvHeaderVector() { DeleteAll(); }
 void QrvHeaderVector::DeleteItem(void* item) { delete static_cast<QrvHeader*>(item); }
 QrvMimeBodyPartVector::~QrvMimeBodyPartVector() { DeleteAll(); }
@@ -107,6 +141,7 @@ void QrvMimeBodyPart::parse(const char* text, int32_t length) {
   // An empty table has no Content-Type field; storeParsedLine keeps the index up to date
   // as lines are added, so the type tests below need no search of the table.
   if (m_fields.Count() == 0) m_contentTypeField = -1;
+  m_fields.ReserveBlock(split.lines.size());
   for (const QrvHeaderSplit::Line& line : split.lines) storeParsedLine(text + line.start, line.length);
   const char* body = text + split.bodyStart;
   const int32_t bodyLength = length - split.bodyStart;
@@ -126,13 +161,14 @@ void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
   while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) --length;
   const char* colon = static_cast<const char*>(std::memchr(line, ':', length));
   if (colon == nullptr) return;
-  auto* field = new QrvHeaderField();
+  QrvHeaderField* field = m_fields.NewField();
+  if (field == nullptr) return;  // out of memory: the line is dropped
   const int32_t nameLength = static_cast<int32_t>(colon - line);
   field->line.Assign(line, length);
   field->name.Assign(line, nameLength);
   storeValue(field, line, nameLength, length);
   if (!m_fields.Push(field)) {  // out of memory: the line is dropped, the table as it was
-    delete field;
+    m_fields.DeleteItem(field);
     return;
   }
   // A field added at the end is the last one of its name: it becomes the Content-Type

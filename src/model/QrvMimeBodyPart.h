@@ -35,10 +35,25 @@ struct QrvHeaderField {
   QrvString value;
 };
 
+// The fields of a parsed header block are made in one block of memory (room for the lines
+// the splitter found, see NewField); fields added later, or past the block, are made one by
+// one. Items are owned by the vector: Take is not used on it.
 class QrvHeaderFieldVector : public QrvTypedVector<QrvHeaderField> {
  public:
+  QrvHeaderFieldVector() = default;
   ~QrvHeaderFieldVector() override;
   void DeleteItem(void* item) override;
+  // Takes a block with room for n fields when the vector has none yet (n is capped; nothing
+  // is taken when memory runs out: NewField then allocates each field).
+  void ReserveBlock(size_t n);
+  // A new empty field, from the block while it has room, else from the heap; null when
+  // memory runs out.
+  QrvHeaderField* NewField();
+
+ private:
+  QrvHeaderField* m_block = nullptr;
+  size_t m_blockSize = 0;  // fields the block has room for
+  size_t m_blockUsed = 0;
 };
 
 class QrvMimeBodyPart {

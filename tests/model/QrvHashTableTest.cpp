@@ -136,7 +136,9 @@ TEST(QrvSimpleHashTable, AllocationFailures) {
     EXPECT_TRUE(KeysOf(map).empty());
   }
   {
-    QrvFailNextAllocations(1, 1);  // the arena: every node goes to the heap
+    // The arena, taken at the first key after the buckets and the value copy: every node
+    // goes to the heap.
+    QrvFailNextAllocations(1, 2);
     QrvStringMap map;
     map.Set("a", "1");
     EXPECT_FALSE(map.AllInArena());
