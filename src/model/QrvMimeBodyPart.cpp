@@ -81,12 +81,6 @@ bool NamesMediaType(const QrvString& value) {
   return false;
 }
 
-QrvString LowerName(const char* name) {
-  QrvString lower(name);
-  lower.ToLower();
-  return lower;
-}
-
 constexpr char kContentType[] = "content-type";
 constexpr size_t kContentTypeLength = sizeof kContentType - 1;
 
@@ -98,18 +92,10 @@ bool SameNoCase(const char* a, size_t an, const char* b, size_t bn) {
   return true;
 }
 
-// True when name equals lower (a lower-case name of n bytes) ignoring ASCII case. A name
-// holding a zero byte never matches a C-string name.
-bool NameIs(const QrvString& name, const char* lower, size_t n) {
-  if (static_cast<size_t>(name.Length()) != n) return false;
-  const char* p = name.CStr();
-  for (size_t i = 0; i < n; ++i)
-    if (ascii::ToLower(p[i]) != lower[i]) return false;
-  return true;
-}
-
-bool NameIs(const QrvString& name, const QrvString& lower) {
-  return NameIs(name, lower.CStr(), static_cast<size_t>(lower.Length()));
+// True when name equals text[0, n) ignoring ASCII case: the name asked for is compared as
+// given, with no lower-cased copy. A name holding a zero byte never matches a C-string name.
+bool NameIs(const QrvString& name, const char* text, size_t n) {
+  return SameNoCase(name.CStr(), static_cast<size_t>(name.Length()), text, n);
 }
 
 }  // namespace
@@ -219,9 +205,9 @@ void QrvMimeBodyPart::addHeader(const char* name, const char* value) {
 
 void QrvMimeBodyPart::setHeader(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return;
-  const QrvString lower = LowerName(name);
+  const size_t n = std::strlen(name);
   for (int32_t i = 0; i < m_fields.Count(); ++i) {
-    if (!NameIs(m_fields.At(i)->name, lower)) continue;
+    if (!NameIs(m_fields.At(i)->name, name, n)) continue;
     QrvString* line = &m_fields.At(i)->line;
     const int32_t colon = line->Find(':');
     line->Erase(colon < 0 ? 0 : colon + 1, line->Length());
@@ -242,9 +228,9 @@ void QrvMimeBodyPart::replaceHeader(const char* name, const char* value) {
 
 void QrvMimeBodyPart::removeHeader(const char* name) {
   if (name == nullptr) return;
-  const QrvString lower = LowerName(name);
+  const size_t n = std::strlen(name);
   for (int32_t i = m_fields.Count() - 1; i >= 0; --i)
-    if (NameIs(m_fields.At(i)->name, lower)) m_fields.RemoveRange(i, 1);
+    if (NameIs(m_fields.At(i)->name, name, n)) m_fields.RemoveRange(i, 1);
   m_contentTypeField = kFieldsChanged;
 }
 
@@ -274,25 +260,25 @@ const QrvString* QrvMimeBodyPart::getHeader(const char* name) const {
 QrvStringVector* QrvMimeBodyPart::getHeaders(const char* name) const {
   QrvStringVector* out = new QrvStringVector();
   if (name == nullptr) return out;
-  const QrvString lower = LowerName(name);
+  const size_t n = std::strlen(name);
   for (int32_t i = 0; i < m_fields.Count(); ++i)
-    if (NameIs(m_fields.At(i)->name, lower)) out->Push(new QrvString(m_fields.At(i)->value));
+    if (NameIs(m_fields.At(i)->name, name, n)) out->Push(new QrvString(m_fields.At(i)->value));
   return out;
 }
 
-// which: 0 all fields, 1 only fields named name, 2 all but those.
-bool QrvMimeBodyPart::fieldSelected(int32_t i, const QrvString* lower, int which) const {
+// which: 0 all fields, 1 only fields named name (n bytes), 2 all but those.
+bool QrvMimeBodyPart::fieldSelected(int32_t i, const char* name, size_t n, int which) const {
   if (which == 0) return true;
-  if (lower == nullptr) return which == 2;
-  const bool same = NameIs(m_fields.At(i)->name, *lower);
+  if (name == nullptr) return which == 2;
+  const bool same = NameIs(m_fields.At(i)->name, name, n);
   return which == 1 ? same : !same;
 }
 
 QrvHeaderVector* QrvMimeBodyPart::collectPairs(const char* name, int which) const {
   QrvHeaderVector* out = new QrvHeaderVector();
-  const QrvString lower = LowerName(name);
+  const size_t n = name != nullptr ? std::strlen(name) : 0;
   for (int32_t i = 0; i < m_fields.Count(); ++i) {
-    if (!fieldSelected(i, name == nullptr ? nullptr : &lower, which)) continue;
+    if (!fieldSelected(i, name, n, which)) continue;
     QrvHeader* pair = new QrvHeader();
     pair->name.Assign(m_fields.At(i)->name);
     pair->value.Assign(m_fields.At(i)->value);
@@ -303,9 +289,9 @@ QrvHeaderVector* QrvMimeBodyPart::collectPairs(const char* name, int which) cons
 
 QrvStringVector* QrvMimeBodyPart::collectLines(const char* name, int which) const {
   QrvStringVector* out = new QrvStringVector();
-  const QrvString lower = LowerName(name);
+  const size_t n = name != nullptr ? std::strlen(name) : 0;
   for (int32_t i = 0; i < m_fields.Count(); ++i)
-    if (fieldSelected(i, name == nullptr ? nullptr : &lower, which))
+    if (fieldSelected(i, name, n, which))
       out->Push(new QrvString(m_fields.At(i)->line));
   return out;
 }

@@ -15,6 +15,7 @@
 // the header block, QrvMimeMultipart.cpp for the parts).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/QrvString.h"
@@ -152,8 +153,8 @@ class QrvMimeBodyPart {
   // The CJK guess for the decoded body, made on first use after computeCharsets.
   const QrvString& guessCharset();
   void appendField(QrvHeaderField* field, const char* name, const char* value);
-  // which: 0 every field, 1 only fields named lower, 2 all but those.
-  bool fieldSelected(int32_t i, const QrvString* lower, int which) const;
+  // which: 0 every field, 1 only fields named name (n bytes, any case), 2 all but those.
+  bool fieldSelected(int32_t i, const char* name, size_t n, int which) const;
   void storeValue(QrvHeaderField* field, const char* line, int32_t nameLength, int32_t length);
   QrvHeaderVector* collectPairs(const char* name, int which) const;
   QrvStringVector* collectLines(const char* name, int which) const;

@@ -111,6 +111,31 @@ TEST(HeaderTable, ContentTypeMustNameAMediaType) {
   EXPECT_TRUE(m->isContentType("text/html"));
 }
 
+// The Content-Type field is picked while the lines are stored: the last one naming a media
+// type, in any case, however many fields come before or after it (past the first block of
+// fields too), and the header table then changes as before.
+TEST(HeaderTable, ParsedContentTypeIsTheLastNamingAMediaType) {
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "X-" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+  struct Case {
+    std::string header;
+    const char* type;
+  } cases[] = {
+      {"Content-Type: garbage\nContent-Type: image/png\nX: 1\n", "image/png"},
+      {"Content-Type: image/png\nCONTENT-TYPE: Text/HTML\ncontent-type: none\n", "Text/HTML"},
+      {"X-Content-Type: text/html\nContent-Typ: text/html\n", "<null>"},
+      {many + "Content-Type: audio/basic\n" + many, "audio/basic"},
+      {"Content-Type: image/gif\n" + many + many + "Content-Type: none\n", "image/gif"},
+  };
+  for (const Case& c : cases) {
+    auto m = Parse(c.header + "\nbody");
+    EXPECT_EQ(Str(m->getContentType()), c.type) << c.header.substr(0, 60);
+    m->removeHeader("x-5");
+    m->addHeader("Content-Type", "video/mp4");
+    EXPECT_EQ(Str(m->getContentType()), "video/mp4");
+  }
+}
+
 TEST(HeaderTable, BuilderOperations) {
   QrvMessage m;
   m.addHeader("X-A", "1");
