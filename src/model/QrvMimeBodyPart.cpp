@@ -352,14 +352,14 @@ bool QrvMimeBodyPart::isContentType(const char* pattern) const {
     const int32_t major = patternLength - 2;
     if (ctLength < major) return false;
     for (int32_t i = 0; i < major; ++i)
-      if (ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
+      if (ct[i] != pattern[i] && ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
     return true;
   }
   // Compared over the first token's length (up to ' ' or ';'), as strncasecmp would (the
-  // pattern's end differs).
+  // pattern's end differs). Equal bytes, the usual case, skip the case folding.
   for (int32_t i = 0; i < ctLength && ct[i] != ' ' && ct[i] != ';'; ++i) {
     if (i >= patternLength) return false;
-    if (ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
+    if (ct[i] != pattern[i] && ascii::ToLower(ct[i]) != ascii::ToLower(pattern[i])) return false;
   }
   return true;
 }
