@@ -45,7 +45,8 @@ bool StartsWithNoCase(const char* bytes, int32_t length, const char* prefix) {
   if (bytes == nullptr || prefix == nullptr) return false;
   int32_t i = 0;
   for (; prefix[i] != '\0'; ++i) {
-    if (i >= length || ascii::ToLower(bytes[i]) != ascii::ToLower(prefix[i])) return false;
+    if (i >= length) return false;
+    if (bytes[i] != prefix[i] && ascii::ToLower(bytes[i]) != ascii::ToLower(prefix[i])) return false;
   }
   return true;
 }

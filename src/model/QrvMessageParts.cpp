@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/AsciiClass.h"
 #include "model/MimeText.h"
 #include "model/QrvMessage.h"
 #include "model/TransferEncodings.h"
@@ -14,6 +15,17 @@
 namespace {
 
 constexpr size_t kMaxListedParts = 1000;  // leaves remembered per list
+
+// True when name equals the lower-case field name lower, ignoring ASCII case. The length
+// is known at compile time, so the many names of another length are passed over at once.
+template <size_t N>
+bool NameIs(const QrvString& name, const char (&lower)[N]) {
+  if (name.Length() != static_cast<int32_t>(N - 1)) return false;
+  const char* p = name.CStr();
+  for (size_t i = 0; i + 1 < N; ++i)
+    if (ascii::ToLower(p[i]) != lower[i]) return false;
+  return true;
+}
 
 bool StartsWithAny(const QrvString& value, std::initializer_list<const char*> prefixes) {
   for (const char* prefix : prefixes)
@@ -51,12 +63,12 @@ bool AttachmentName(const QrvMimeBodyPart& part, QrvString& name) {
   for (int32_t i = 0; i < part.getHeaderCount(); ++i) {
     const QrvString& field = *part.getHeaderName(i);
     const QrvString& value = *part.getHeaderValue(i);
-    if (field.EqualsNoCase("content-disposition") && mimetext::Find(value, "attachment") >= 0 &&
+    if (NameIs(field, "content-disposition") && mimetext::Find(value, "attachment") >= 0 &&
         mimetext::Find(value, "filename=") >= 0) {
       name = After(value, "filename=", true);
       return true;
     }
-    if (field.EqualsNoCase("content-type") &&
+    if (NameIs(field, "content-type") &&
         StartsWithAny(value, {"application/", "audio/", "text/", "video/"}) &&
         mimetext::Find(value, "name=") >= 0) {
       name = After(value, "name=", true);
@@ -72,8 +84,8 @@ bool InlineName(const QrvMimeBodyPart& part, QrvString& name) {
   bool qualifies = false;
   for (int32_t i = 0; i < part.getHeaderCount() && !qualifies; ++i) {
     const QrvString& field = *part.getHeaderName(i);
-    qualifies = field.EqualsNoCase("content-id") ||
-                (field.EqualsNoCase("content-disposition") &&
+    qualifies = NameIs(field, "content-id") ||
+                (NameIs(field, "content-disposition") &&
                  mimetext::Find(*part.getHeaderValue(i), "inline") >= 0);
   }
   if (!qualifies) return false;
@@ -81,8 +93,8 @@ bool InlineName(const QrvMimeBodyPart& part, QrvString& name) {
   for (int32_t i = 0; i < part.getHeaderCount(); ++i) {
     const QrvString& field = *part.getHeaderName(i);
     const QrvString& value = *part.getHeaderValue(i);
-    const bool disposition = field.EqualsNoCase("content-disposition");
-    if (!disposition && !field.EqualsNoCase("content-type")) continue;
+    const bool disposition = NameIs(field, "content-disposition");
+    if (!disposition && !NameIs(field, "content-type")) continue;
     if (disposition ? mimetext::Find(value, "attachment") >= 0
                     : StartsWithAny(value, {"application/", "audio/", "video/"}))
       return false;
