@@ -88,7 +88,7 @@ QrvSimpleHashTable::QrvSimpleHashTable(int32_t bucketCount, ValueFreeFn freeFn, 
 
 QrvSimpleHashTable::~QrvSimpleHashTable() {
   FreeNodes();
-  std::free(m_arena);
+  if (m_arena != nullptr) std::free(m_arena);  // none when no key was ever stored
   std::free(m_buckets);
 }
 

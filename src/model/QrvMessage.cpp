@@ -110,8 +110,12 @@ static QrvMimeBodyPart* FindInTree(QrvMimeBodyPart* part, const char* type, bool
 
 QrvMimeBodyPart* QrvMessage::findPart(const char* type) {
   if (type == nullptr) return nullptr;
-  if (getContentType() == nullptr && QrvString(type).EqualsNoCase("text/plain")) return this;
-  return FindInTree(this, type, mimetext::FindNoCase(type, static_cast<int32_t>(std::strlen(type)), "text") >= 0);
+  const auto n = static_cast<int32_t>(std::strlen(type));
+  static constexpr char kTextPlain[] = "text/plain";
+  if (getContentType() == nullptr && n == static_cast<int32_t>(sizeof kTextPlain - 1) &&
+      mimetext::StartsWithNoCase(type, n, kTextPlain))
+    return this;
+  return FindInTree(this, type, mimetext::FindNoCase(type, n, "text") >= 0);
 }
 
 bool QrvMessage::hasPlainText() { return findPart("text/plain") != nullptr; }

@@ -55,7 +55,9 @@ int CompareNoCaseDesc(const void* a, const void* b) { return -CompareAscending(a
 QrvVector::QrvVector() = default;
 
 // The subclasses delete their items; the base only frees the slot array.
-QrvVector::~QrvVector() { std::free(m_items); }
+QrvVector::~QrvVector() {
+  if (m_items != nullptr) std::free(m_items);  // most vectors of a message stay empty
+}
 
 // Room for need slots: 50, then 150, 250, ..., and never less than half as much again as
 // the room before, so that filling a vector of many thousand items stays linear. A failed
