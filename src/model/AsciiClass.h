@@ -12,6 +12,8 @@
 //                document tokenizer (the six of the C library's isspace).
 #pragma once
 
+#include <cstddef>
+
 namespace ascii {
 
 constexpr bool IsMailBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -46,5 +48,13 @@ constexpr unsigned char ToLower(unsigned char c) { return IsUpper(c) ? static_ca
 
 constexpr char ToUpper(char c) { return IsLower(static_cast<unsigned char>(c)) ? static_cast<char>(c - 32) : c; }
 constexpr unsigned char ToUpper(unsigned char c) { return IsLower(c) ? static_cast<unsigned char>(c - 32) : c; }
+
+// True when a[0, an) and b[0, bn) are equal ignoring ASCII case.
+inline bool EqualNoCase(const char* a, size_t an, const char* b, size_t bn) {
+  if (an != bn) return false;
+  for (size_t i = 0; i < an; ++i)
+    if (ToLower(a[i]) != ToLower(b[i])) return false;
+  return true;
+}
 
 }  // namespace ascii

@@ -94,10 +94,12 @@ class Splitter {
 
   // The first CR or LF at or after i (m_n when none). The next LF and the next CR are
   // remembered and searched again only once passed, so each byte is searched at most once
-  // per character: linear whatever the text holds.
+  // per character: linear whatever the text holds. A CR is looked for only up to the next
+  // LF (m_nextCr equal to m_nextLf then means none before it), so the header of a text with
+  // LF line ends is not followed by a search through the whole body.
   int32_t NextLineBreak(int32_t i) {
     if (m_nextLf < i) m_nextLf = Find(i, m_n, '\n');
-    if (m_nextCr < i) m_nextCr = Find(i, m_n, '\r');
+    if (m_nextCr < i) m_nextCr = Find(i, m_nextLf, '\r');
     return m_nextLf < m_nextCr ? m_nextLf : m_nextCr;
   }
 
@@ -176,7 +178,7 @@ class Splitter {
   bool m_addressField = false;
   int32_t m_quotes = 0;
   int32_t m_nextLf = -1;  // the next LF at or after the last search start (m_n: none)
-  int32_t m_nextCr = -1;
+  int32_t m_nextCr = -1;  // the next CR before m_nextLf, or m_nextLf when there is none
   bool m_done = false;
   QrvHeaderSplit m_out;
 };

@@ -16,15 +16,11 @@ namespace {
 
 constexpr size_t kMaxListedParts = 1000;  // leaves remembered per list
 
-// True when name equals the lower-case field name lower, ignoring ASCII case. The length
-// is known at compile time, so the many names of another length are passed over at once.
+// True when name equals the field name lower, ignoring ASCII case (its length is known at
+// compile time: no strlen).
 template <size_t N>
 bool NameIs(const QrvString& name, const char (&lower)[N]) {
-  if (name.Length() != static_cast<int32_t>(N - 1)) return false;
-  const char* p = name.CStr();
-  for (size_t i = 0; i + 1 < N; ++i)
-    if (ascii::ToLower(p[i]) != lower[i]) return false;
-  return true;
+  return name.EqualsNoCase(lower, static_cast<int32_t>(N - 1));
 }
 
 bool StartsWithAny(const QrvString& value, std::initializer_list<const char*> prefixes) {

@@ -84,18 +84,8 @@ bool NamesMediaType(const QrvString& value) {
 constexpr char kContentType[] = "content-type";
 constexpr size_t kContentTypeLength = sizeof kContentType - 1;
 
-// True when a[0, an) and b[0, bn) are equal ignoring ASCII case.
-bool SameNoCase(const char* a, size_t an, const char* b, size_t bn) {
-  if (an != bn) return false;
-  for (size_t i = 0; i < an; ++i)
-    if (ascii::ToLower(a[i]) != ascii::ToLower(b[i])) return false;
-  return true;
-}
-
-// True when name equals text[0, n) ignoring ASCII case: the name asked for is compared as
-// given, with no lower-cased copy. A name holding a zero byte never matches a C-string name.
 bool NameIs(const QrvString& name, const char* text, size_t n) {
-  return SameNoCase(name.CStr(), static_cast<size_t>(name.Length()), text, n);
+  return ascii::EqualNoCase(name.CStr(), static_cast<size_t>(name.Length()), text, n);
 }
 
 }  // namespace
@@ -160,7 +150,7 @@ void QrvMimeBodyPart::storeParsedLine(const char* line, int32_t length) {
   // A field added at the end is the last one of its name: it becomes the Content-Type
   // field when findLast would take it, and any other field leaves the known index as it is.
   if (m_contentTypeField != kFieldsChanged &&
-      SameNoCase(line, static_cast<size_t>(nameLength), kContentType, kContentTypeLength) &&
+      ascii::EqualNoCase(line, static_cast<size_t>(nameLength), kContentType, kContentTypeLength) &&
       NamesMediaType(field->value))
     m_contentTypeField = m_fields.Count() - 1;
 }
@@ -179,7 +169,7 @@ void QrvMimeBodyPart::storeValue(QrvHeaderField* field, const char* line, int32_
   // the colon is the line's first.
   const int32_t typeLength = static_cast<int32_t>(kContentTypeLength);
   if (length > typeLength + 1 && line[typeLength + 1] == ' ' &&
-      SameNoCase(line, static_cast<size_t>(nameLength), kContentType, kContentTypeLength) &&
+      ascii::EqualNoCase(line, static_cast<size_t>(nameLength), kContentType, kContentTypeLength) &&
       mimetext::StartsWithNoCase(value, "text/") &&
       !mimetext::StartsWithNoCase(value, "text/html")) {
     const int32_t semicolon = value.Find(';');
@@ -238,12 +228,12 @@ void QrvMimeBodyPart::removeHeader(const char* name) {
 // media type, remembered until the table changes.
 int32_t QrvMimeBodyPart::findLast(const char* name) const {
   const size_t n = std::strlen(name);
-  const bool contentType = SameNoCase(name, n, kContentType, kContentTypeLength);
+  const bool contentType = ascii::EqualNoCase(name, n, kContentType, kContentTypeLength);
   if (contentType && m_contentTypeField != kFieldsChanged) return m_contentTypeField;
   int32_t found = -1;
   for (int32_t i = m_fields.Count() - 1; i >= 0 && found < 0; --i) {
     const QrvHeaderField& field = *m_fields.At(i);
-    if (SameNoCase(field.name.CStr(), static_cast<size_t>(field.name.Length()), name, n) &&
+    if (ascii::EqualNoCase(field.name.CStr(), static_cast<size_t>(field.name.Length()), name, n) &&
         (!contentType || NamesMediaType(field.value)))
       found = i;
   }

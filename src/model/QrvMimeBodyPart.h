@@ -38,10 +38,11 @@ struct QrvHeaderField {
 
 // The fields of a parsed header block are made in one block of memory (room for the lines
 // the splitter found, see NewField); fields added later, or past the block, are made one by
-// one. Items are owned by the vector: Take is not used on it.
+// one. Items are owned by the vector: a field of the block cannot be handed out (no Take).
 class QrvHeaderFieldVector : public QrvTypedVector<QrvHeaderField> {
  public:
   QrvHeaderFieldVector() = default;
+  QrvHeaderField* Take(int32_t index) = delete;
   ~QrvHeaderFieldVector() override;
   void DeleteItem(void* item) override;
   // Takes a block with room for n fields when the vector has none yet (n is capped; nothing

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int32_t kMinCapacity = 15;   // bytes of a new empty string and of any small buffer
-constexpr int32_t kAssignSlack = 10;   // extra bytes when assigning or constructing
+constexpr int32_t kAssignSlack = QrvString::kAssignSlackBytes;  // extra bytes when assigning or constructing
 constexpr int32_t kShortAppend = 16;   // appends up to this long are copied byte by byte
 constexpr int32_t kMaxZeroRemovals = 101;  // AppendLatin1AsUtf8 removes at most this many NULs
 
@@ -61,7 +61,6 @@ bool PlainBlock(const unsigned char* p, bool upTo7E) {
 
 }  // namespace
 
-static_assert(QrvString::kAssignSlackBytes == kAssignSlack, "one assignment slack");
 static_assert(kMinCapacity + 1 + kAssignSlack <= 26,
               "a new string and a short assigned one fit the object's inline room");
 
@@ -443,22 +442,18 @@ bool QrvString::Equals(const char* text) const {
 }
 
 bool QrvString::EqualsNoCase(const QrvString& other) const {
-  if (m_length != other.m_length) return false;
-  const char* a = CStr();
-  const char* b = other.CStr();
-  for (int32_t i = 0; i < m_length; ++i)
-    if (ascii::ToLower(a[i]) != ascii::ToLower(b[i])) return false;
-  return true;
+  return EqualsNoCase(other.CStr(), other.m_length);
 }
 
 bool QrvString::EqualsNoCase(const char* text) const {
   if (text == nullptr) return false;
-  size_t n = std::strlen(text);
-  if (n != static_cast<size_t>(m_length)) return false;
-  const char* a = CStr();
-  for (size_t i = 0; i < n; ++i)
-    if (ascii::ToLower(a[i]) != ascii::ToLower(text[i])) return false;
-  return true;
+  const size_t n = std::strlen(text);
+  return n == static_cast<size_t>(m_length) && EqualsNoCase(text, m_length);
+}
+
+bool QrvString::EqualsNoCase(const char* bytes, int32_t length) const {
+  return bytes != nullptr && length >= 0 &&
+         ascii::EqualNoCase(CStr(), static_cast<size_t>(m_length), bytes, static_cast<size_t>(length));
 }
 
 bool QrvString::operator<(const QrvString& other) const {

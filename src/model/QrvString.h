@@ -86,6 +86,7 @@ class QrvString {
   bool Equals(const char* text) const;        // false for null
   bool EqualsNoCase(const QrvString& other) const;
   bool EqualsNoCase(const char* text) const;  // false for null
+  bool EqualsNoCase(const char* bytes, int32_t length) const;  // bytes[0, length); false for null
   // strcmp order on the texts.
   bool operator<(const QrvString& other) const;
   bool operator>(const QrvString& other) const;
