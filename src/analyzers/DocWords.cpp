@@ -38,20 +38,18 @@ enum : uint8_t {
   kGapStop = 64,     // '!' (a comment mark may start at it) and the zero byte (the text's end)
 };
 
-constexpr bool IsNoByte(unsigned char) { return false; }
-
 constexpr std::array<uint8_t, 256> WordClasses() {
   constexpr std::array<bool, 256> starts = MakeByteTable(IsAlnum, "$([<@+");
   constexpr std::array<bool, 256> inWord = MakeByteTable(IsAlnum, "-._':@/$(),?=&+%;[]#<>");
-  constexpr std::array<bool, 256> marks = MakeByteTable(IsNoByte, ".:@");
   constexpr std::array<bool, 256> blanks = MakeByteTable(ascii::IsCBlank, "");
   constexpr std::array<bool, 256> keptAtEnd = MakeByteTable(IsAlnum, "*%");
   constexpr std::array<bool, 256> keptAtStart = MakeByteTable(IsAlnum, "$@");
   std::array<uint8_t, 256> classes{};
   for (int b = 0; b < 256; ++b)
     classes[b] = static_cast<uint8_t>((starts[b] ? kStartsWord : 0) | (inWord[b] ? kInWord : 0) |
-                                      (marks[b] ? kUrlMark : 0) | (blanks[b] ? kBlank : 0) |
+                                      (blanks[b] ? kBlank : 0) |
                                       (keptAtEnd[b] ? kKeptAtEnd : 0) | (keptAtStart[b] ? kKeptAtStart : 0));
+  for (const char* p = ".:@"; *p != '\0'; ++p) classes[static_cast<unsigned char>(*p)] |= kUrlMark;
   classes['!'] |= kGapStop;
   classes[0] |= kGapStop;
   return classes;
@@ -412,11 +410,12 @@ bool DocWords::ScanWord() {
   }
   // The URL start was measured from w; keep it relative to the trimmed word.
   if (urlStart >= 0) urlStart -= static_cast<int32_t>(word - (base + w));
-  Classify(word, trimmed, urlStart, phone, spaced);
+  Classify(word, trimmed, urlStart, phone, spaced, (classes & kUrlMark) != 0);
   return true;
 }
 
-void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced) {
+void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced,
+                        bool marked) {
   if (phone) {
     const int32_t full = static_cast<int32_t>(std::strlen(m_phoneFull));
     const int32_t area = static_cast<int32_t>(std::strlen(m_phoneArea));
@@ -428,7 +427,8 @@ void DocWords::Classify(const char* word, int32_t length, int32_t urlStart, bool
     if (!m_skipPlainWords) AnalyzeWord(word, length, SPACED_WORD);
     return;
   }
-  if (!m_useMemo) {
+  // Only URL and address words are remembered: a plain word is classified faster than looked up.
+  if (!m_useMemo || (urlStart < 0 && !marked)) {
     ClassifyWord(word, length, urlStart);
     return;
   }

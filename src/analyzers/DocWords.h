@@ -109,7 +109,8 @@ class DocWords {
   void CollectNumericOutputs();
   bool ScanWord();  // one pass of the production loop over the text; false at the end
   void PassPlainWords(const char* base, int32_t end);
-  void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced);
+  // marked: the word holds '.', ':' or '@'.
+  void Classify(const char* word, int32_t length, int32_t urlStart, bool phone, bool spaced, bool marked);
   void ClassifyWord(const char* word, int32_t length, int32_t urlStart);
   void QueueTemplateOutputs(const char* url, int32_t length);
   void QueueToken(const char* text, int32_t length, int kind);
@@ -118,11 +119,11 @@ class DocWords {
   void AnalyzeSpacedWord(const char* text, int32_t length);
   void AnalyzePlainWord(const char* text, int32_t length);
   void QueuePathWords(const char* decoded, int32_t length);
-  // With hostParts false only the decoded text and the host's end are filled (the host,
-  // its labels, domain top, prefix and suffix are not), which is all the templates need.
-  bool AnalyzeUrlText(const char* text, int32_t length, bool emailRules, bool hostParts = true);
+  bool AnalyzeUrlText(const char* text, int32_t length, bool emailRules);
   void DecodeUrl(const char* text, int32_t length);  // the first steps: user part, decoded text
-  bool AnalyzeDecodedUrl(bool emailRules, bool hostParts);  // the rest: host, marks
+  // The rest: host, marks. With hostParts false only the host's end is found (the host, its
+  // labels, domain top, prefix and suffix are not filled), which is all the templates need.
+  bool AnalyzeDecodedUrl(bool emailRules, bool hostParts);
   bool AnalyzeHost(const char* url, int32_t length, bool emailRules, bool hostParts);
   int32_t ApplyTemplates();  // adds the URL's template outputs; returns the first one's index
   void QueueTemplatesFrom(int32_t first);

@@ -39,31 +39,16 @@ constexpr long long kMaxNumericHostValue = 2147483647LL;  // larger numbers satu
 
 // A leading fragment runs over the first set of bytes and ends at the last of the second
 // set in it (or the byte just after it). One table holds both: kFragmentRun, kFragmentEnd.
-constexpr bool IsNoByte(unsigned char) { return false; }
 constexpr uint8_t kFragmentRun = 1, kFragmentEnd = 2;
 constexpr std::array<uint8_t, 256> FragmentClasses() {
   constexpr std::array<bool, 256> run = MakeByteTable(IsAlnum, "#%&-.;_");
-  constexpr std::array<bool, 256> end = MakeByteTable(IsNoByte, "&;=~");
   std::array<uint8_t, 256> classes{};
-  for (int b = 0; b < 256; ++b)
-    classes[b] = static_cast<uint8_t>((run[b] ? kFragmentRun : 0) | (end[b] ? kFragmentEnd : 0));
+  for (int b = 0; b < 256; ++b) classes[b] = static_cast<uint8_t>(run[b] ? kFragmentRun : 0);
+  for (const char* p = "&;=~"; *p != '\0'; ++p) classes[static_cast<unsigned char>(*p)] |= kFragmentEnd;
   return classes;
 }
 constexpr std::array<uint8_t, 256> kFragmentClasses = FragmentClasses();
 uint8_t FragmentClassOf(char c) { return kFragmentClasses[static_cast<unsigned char>(c)]; }
-
-
-// Case-insensitive prefix test on a terminated text (prefix in lower case; the terminator
-// matches no byte of it, so the text is never read past its end).
-bool StartsNoCase(const char* text, std::string_view prefix) {
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (ascii::ToLower(text[i]) != prefix[i]) return false;
-  return true;
-}
-
-bool EqualsNoCase(const char* text, size_t length, std::string_view lower) {
-  return length == lower.size() && StartsNoCase(text, lower);
-}
 
 }  // namespace
 
@@ -140,8 +125,7 @@ bool IsPlausibleDomainTop(const char* text) {
   if (StartsNoCase(text, "cid")) return true;
   if (StartsNoCase(text, "http://")) text += 7;
   else if (StartsNoCase(text, "https://")) text += 8;
-  size_t n = 0;
-  while (text[n] != '\0' && text[n] != ':' && text[n] != '@' && text[n] != '/') ++n;
+  const size_t n = std::strcspn(text, ":@/");
   // Labels: one to three dots, no empty label, none longer than 63 bytes; the last label is
   // a generic top-level label or two to six ASCII letters (a country or a newer top label).
   int dots = 0;
@@ -158,7 +142,7 @@ bool IsPlausibleDomainTop(const char* text) {
   const char* last = text + labelStart;
   const size_t lastLength = n - labelStart;
   for (std::string_view top : kGenericTops)
-    if (EqualsNoCase(last, lastLength, top)) return true;
+    if (lastLength == top.size() && StartsNoCase(last, top.data())) return true;  // literals: terminated
   if (lastLength < 2 || lastLength > 6) return false;
   for (size_t i = 0; i < lastLength; ++i)
     if (!ascii::IsAlpha(static_cast<unsigned char>(last[i]))) return false;
@@ -306,9 +290,9 @@ void DocWords::UrlAnalysis::TakeWholeHost(const char* url, int32_t end) {
   if (labelCount == 2) std::strcpy(suffix, labels[1]);
 }
 
-bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules, bool hostParts) {
+bool DocWords::AnalyzeUrlText(const char* text, int32_t length, bool emailRules) {
   DecodeUrl(text, length);
-  return AnalyzeDecodedUrl(emailRules, hostParts);
+  return AnalyzeDecodedUrl(emailRules, true);
 }
 
 void DocWords::DecodeUrl(const char* text, int32_t length) {

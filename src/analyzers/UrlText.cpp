@@ -31,17 +31,6 @@ constexpr std::array<char, 256> MakePlainDecoded() {
 constexpr std::array<char, 256> kPlainDecoded = MakePlainDecoded();
 
 
-// Case-insensitive prefix test on a terminated word (never reads past its terminator).
-bool StartsNoCase(const char* word, const char* prefix) {
-  for (; *prefix != '\0'; ++word, ++prefix) {
-    unsigned char a = static_cast<unsigned char>(*word), b = static_cast<unsigned char>(*prefix);
-    if (a == '\0') return false;
-    a = ascii::ToLower(a);
-    if (a != b) return false;
-  }
-  return true;
-}
-
 bool EndsNoCase(const char* run, int length, const char* suffix) {
   const int n = static_cast<int>(std::strlen(suffix));
   return length >= n && StartsNoCase(run + length - n, suffix);
@@ -122,6 +111,16 @@ char MarkDecodedByte(char written, const char* src, int32_t pos, int32_t len) {
 }
 
 }  // namespace
+
+bool StartsNoCase(const char* word, const char* prefix) {
+  for (; *prefix != '\0'; ++word, ++prefix) {
+    unsigned char a = static_cast<unsigned char>(*word), b = static_cast<unsigned char>(*prefix);
+    if (a == '\0') return false;
+    a = ascii::ToLower(a);
+    if (a != b) return false;
+  }
+  return true;
+}
 
 int FindUrlStart(const char* word, bool allowBare) {
   if (word == nullptr) return -1;

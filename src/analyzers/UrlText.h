@@ -22,6 +22,10 @@ constexpr int kMaxBareHostRun = 100;
 // ("10.1.2.3:80"); -1 when the word does not begin a URL (and for a null word).
 int FindUrlStart(const char* word, bool allowBare);
 
+// True when the zero-terminated word starts with prefix (given in lower case), ignoring the
+// case of ASCII letters; never reads the word past its terminator.
+bool StartsNoCase(const char* word, const char* prefix);
+
 // Decodes percent escapes (%41) and numeric references (&#65; one to three digits) of
 // src[0, srcLen) into dst, terminated. Escapes of '@' are decoded only with decodeAt (else
 // "%40" stays; a reference's '&' is kept and decoding goes on at its '#'). Each written byte
