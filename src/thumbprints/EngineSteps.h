@@ -10,7 +10,6 @@
 
 #include "model/QrvString.h"
 
-class LanguageWordTable;
 class MessageThumbprints;
 class NumericMatcher;
 class QrvMessage;
@@ -38,8 +37,7 @@ using CandidateMap = std::map<std::string, int>;
 bool FindFramedBlock(const QrvString& text, int32_t* start, int32_t* end);
 
 // Step 1 words: prefix + "es"/"de"/"en" digests of the dictionary words of text.
-void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, const char* prefix,
-                        const char* text, int32_t length);
+void AddWordThumbprints(QrvStringMap& table, const char* prefix, const char* text, int32_t length);
 
 // Step 1 numbers and domains: NM.i / DT.i with their "plain." twins. Null texts are absent.
 void AddNumberAndDomainThumbprints(NumericMatcher* matcher, QrvStringMap& table,

@@ -126,7 +126,6 @@ void HtmlColourStack::Push(const Key& key, uint32_t fg, uint32_t bg) {
   e.bg = bg;
   e.below = record.nearest;
   e.name = place;
-  e.block = record.block;
   try {
     m_entries.push_back(e);
   } catch (const std::bad_alloc&) {
@@ -169,7 +168,7 @@ void HtmlColourStack::PopBackTo(const Key& key) {
 }
 
 void HtmlColourStack::PopParagraph() {
-  if (!m_entries.empty() && !m_entries.back().block) PopTop();
+  if (!m_entries.empty() && !m_names[static_cast<size_t>(m_entries.back().name)].block) PopTop();
 }
 
 bool HtmlColourStack::IsBlockElement(const char* name) const {

@@ -61,7 +61,6 @@ class HtmlColourStack {
     uint32_t bg;
     int32_t below;  // the next entry of the same name further down, or -1
     int32_t name;   // the name's place in m_names
-    bool block;
   };
   // What the stack knows of a name pushed since the last Clear (a name keeps it when its
   // last entry goes). Entries refer to it by its place, so a pop needs no hash look-up.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -29,6 +30,7 @@ class RowIndex {
     m_rows.fill(-1);
     for (size_t i = 0; i < count; ++i) {
       const std::string_view key = keyOf(rows[i]);
+      assert(key.size() <= kLongestKey);  // the rows are the program's own: none is longer
       char padded[sizeof(uint64_t)] = {};
       std::memcpy(padded, key.data(), std::min(key.size(), kLongestKey));
       const uint64_t word = Word(padded, key.size());

@@ -1,7 +1,9 @@
 // The renderer's runs: bytes that the current state handles alike, taken at once. Each
 // scanner does exactly what the state's handler would do byte by byte (HtmlTextRenderer.cpp)
-// and stops before the byte that needs the handler; the input is read only inside
-// [m_pos, m_inputLength) and the tag text never grows past kMaxTagText.
+// and stops before the byte that needs the handler, or takes that byte too when its handler
+// needs nothing but the tag text and the position (the '<' after text, the byte that ends
+// an element name, quoted values and the closing '>' of attributes). The input is read only
+// inside [m_pos, m_inputLength) and the tag text never grows past kMaxTagText.
 #include <algorithm>
 #include <bit>
 #include <cstring>

@@ -81,11 +81,11 @@ bool MessageThumbprints::ComputeThumbprints(QrvMessage* message, QrvStringMap* t
   if (text != nullptr) {
     int32_t start = 0, end = 0;
     if (engine::FindFramedBlock(*text, &start, &end))
-      engine::AddWordThumbprints(m_words, *table, "TT", text->CStr() + start, end - start + 1);
+      engine::AddWordThumbprints(*table, "TT", text->CStr() + start, end - start + 1);
     else
-      engine::AddWordThumbprints(m_words, *table, "TT", text->CStr(), text->Length());
+      engine::AddWordThumbprints(*table, "TT", text->CStr(), text->Length());
   }
-  if (html != nullptr) engine::AddWordThumbprints(m_words, *table, "HT", html->CStr(), html->Length());
+  if (html != nullptr) engine::AddWordThumbprints(*table, "HT", html->CStr(), html->Length());
   engine::AddNumberAndDomainThumbprints(m_matcher.get(), *table, text, html, links,
                                         subject.Length() > 0 ? &subject : nullptr);
 

@@ -225,10 +225,8 @@ bool FindFramedBlock(const QrvString& text, int32_t* outStart, int32_t* outEnd) 
   return true;
 }
 
-void AddWordThumbprints(const LanguageWordTable& words, QrvStringMap& table, const char* prefix,
-                        const char* text, int32_t length) {
+void AddWordThumbprints(QrvStringMap& table, const char* prefix, const char* text, int32_t length) {
   if (text == nullptr || length < kMinWordText) return;
-  (void)words;  // the lists are compiled in: the table object holds nothing
   Accumulator acc[3];
   PaddedWord word{};
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);

@@ -89,7 +89,6 @@ TEST(MessageThumbprintsTest, WordListsHaveTheirSizesAndMasks) {
 }
 
 TEST(MessageThumbprintsTest, WordDigestThresholds) {
-  const LanguageWordTable& words = SharedEngine().engine.Words();
   struct Case {
     const char* text;
     bool expectEnglish;
@@ -102,7 +101,7 @@ TEST(MessageThumbprintsTest, WordDigestThresholds) {
   };
   for (const Case& c : cases) {
     QrvStringMap table;
-    engine::AddWordThumbprints(words, table, "TT", c.text, static_cast<int32_t>(strlen(c.text)));
+    engine::AddWordThumbprints(table, "TT", c.text, static_cast<int32_t>(strlen(c.text)));
     SCOPED_TRACE(c.text);
     void* unused;
     EXPECT_EQ(table.Lookup("TTen", &unused), c.expectEnglish);
@@ -166,7 +165,7 @@ TEST(MessageThumbprintsTest, WordDigestsEqualAByteByByteReading) {
     for (size_t cut : {text.size(), text.size() - 1, text.size() - 3}) {
       const std::vector<char> buffer(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
       QrvStringMap table;
-      engine::AddWordThumbprints(words, table, "TT", buffer.data(), static_cast<int32_t>(buffer.size()));
+      engine::AddWordThumbprints(table, "TT", buffer.data(), static_cast<int32_t>(buffer.size()));
       const std::string shown(buffer.begin(), buffer.end());
       auto expected = WordDigestsByteByByte(words, shown);
       if (shown.size() < 20) expected.clear();
@@ -181,12 +180,11 @@ TEST(MessageThumbprintsTest, WordDigestsEqualAByteByByteReading) {
 }
 
 TEST(MessageThumbprintsTest, WordsOfThirtyTwoLettersAreDropped) {
-  const LanguageWordTable& words = SharedEngine().engine.Words();
   const std::string base = "the cat sat on the mat with a dog ";
   QrvStringMap plain, withLong;
-  engine::AddWordThumbprints(words, plain, "TT", (base + "hat ").c_str(), static_cast<int32_t>(base.size() + 4));
+  engine::AddWordThumbprints(plain, "TT", (base + "hat ").c_str(), static_cast<int32_t>(base.size() + 4));
   std::string longWord = base + "hat" + std::string(29, 'x') + " ";  // 32 letters starting "hat"
-  engine::AddWordThumbprints(words, withLong, "TT", longWord.c_str(), static_cast<int32_t>(longWord.size()));
+  engine::AddWordThumbprints(withLong, "TT", longWord.c_str(), static_cast<int32_t>(longWord.size()));
   EXPECT_NE(Get(plain, "TTen"), "<absent>");
   EXPECT_NE(Get(plain, "TTen"), Get(withLong, "TTen"));
 }
