@@ -5,7 +5,8 @@
 # gets a home directory whose configuration turns discovery off and names only 127.0.0.1.
 #
 #   bash bench/compare_peers.sh [REPEAT]     (REPEAT copies of the corpus, default 20;
-#                                             RUNS=n runs of each program, the median kept)
+#                                             RUNS=n runs of each program in turn, the
+#                                             median kept)
 #
 # Two message sets, each given to every program (as one mbox where a peer wants one):
 #   small  the shared corpus and the samples, REPEAT times;
@@ -13,8 +14,7 @@
 #          and HTML bodies of 200 KB to 1 MB (LARGE=n of each, default 20).
 # Installs pyzor and razor with apt-get when missing, builds the release tree, prints for
 # each set the median time, the rate, the median processor time, the peak resident memory
-# (KB, largest of the runs)
-# and the ratios, then the time of a one-file run of qrv.
+# (KB, largest of the runs) and the ratios, then the time of a one-file run of qrv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPEAT=${1:-20}
